@@ -1,0 +1,155 @@
+#include "app/Application.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/FrameRules.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionGuard.h"
+
+namespace {
+
+std::exception_ptr InnerOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.InnerException();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool IsSilentAbort(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The error's own message, replaced by the innermost wrapped error's message
+// when that one is not empty.
+QString MessageToShow(const std::exception_ptr& error) {
+    std::exception_ptr innermost;
+    for (std::exception_ptr inner = InnerOf(error); inner; inner = InnerOf(inner)) {
+        innermost = inner;
+    }
+    if (innermost) {
+        QString inner = ExceptionMessage(innermost);
+        if (!inner.isEmpty()) {
+            return inner;
+        }
+    }
+    return ExceptionMessage(error);
+}
+
+QIcon MainIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 256}) {
+        icon.addFile(QStringLiteral(":/MAINICON/%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    title_ = TitleFromExecutablePath(applicationFilePath());
+    setWindowIcon(MainIcon());
+    // The main window's close ends the run, whatever else is open.
+    setQuitOnLastWindowClosed(false);
+    SetExceptionHandler([this](std::exception_ptr error) { HandleException(std::move(error)); });
+}
+
+Application::~Application() {
+    DestroyForms();
+    SetExceptionHandler({});
+}
+
+Application* Application::Instance() {
+    return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+void Application::Initialize() {}
+
+void Application::AdoptForm(std::unique_ptr<QWidget> form) {
+    if (!mainForm_) {
+        mainForm_ = form.get();
+        mainForm_->winId();
+        mainForm_->installEventFilter(this);
+    }
+    forms_.push_back(std::move(form));
+}
+
+void Application::DestroyForms() {
+    mainForm_ = nullptr;
+    while (!forms_.empty()) {
+        forms_.pop_back();
+    }
+}
+
+int Application::Run() {
+    if (!mainForm_) {
+        return 0;
+    }
+    mainForm_->show();
+    const int code = exec();
+    DestroyForms();
+    return code;
+}
+
+void Application::Terminate() {
+    exit(0);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mainForm_ && event->type() == QEvent::Close) {
+        // Whether the close went through is known only after the window has
+        // handled it: look once control is back in the loop.
+        QTimer::singleShot(0, this, [this] {
+            if (mainForm_ && !mainForm_->isVisible()) {
+                Terminate();
+            }
+        });
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+void Application::HandleException(std::exception_ptr error) {
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+    }
+    if (IsSilentAbort(error)) {
+        return;
+    }
+    ShowException(std::move(error));
+}
+
+void Application::ShowException(std::exception_ptr error) {
+    const QString text = WithClosingFullStop(MessageToShow(error));
+    if (errorBoxHook_) {
+        errorBoxHook_(title_, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+Application::ErrorBoxHook Application::SetErrorBoxHook(ErrorBoxHook hook) {
+    return std::exchange(errorBoxHook_, std::move(hook));
+}

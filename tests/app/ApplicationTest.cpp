@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Application.h"
+#include "app/FrameRules.h"
+#include "forms/Pesquisar.h"
+#include "forms/main.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionGuard.h"
+#include "tests/support/QtPrinters.h"
+
+namespace {
+
+struct ErrorBox {
+    QString caption;
+    QString text;
+};
+
+// Captures the error boxes the frame would show, for the life of the fixture.
+class CapturedErrorBoxes {
+  public:
+    CapturedErrorBoxes() {
+        previous_ = Application::Instance()->SetErrorBoxHook(
+            [this](const QString& caption, const QString& text) {
+                boxes.push_back({caption, text});
+            });
+    }
+    ~CapturedErrorBoxes() { Application::Instance()->SetErrorBoxHook(previous_); }
+    std::vector<ErrorBox> boxes;
+
+  private:
+    Application::ErrorBoxHook previous_;
+};
+
+TEST(FrameRules, TitleFromExecutablePath) {
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* why;
+    } cases[] = {
+        {"/usr/bin/smsjobs", "smsjobs", "plain name"},
+        {"/opt/x/SmsJobs", "Smsjobs", "letters after the first go lower case"},
+        {"/opt/x/smsJOBS.exe", "smsjobs", "extension cut"},
+        {"/opt/my.dir/App.v2.release", "App", "cut at the first dot of the name only"},
+        {"/opt/x/.hidden", "", "a leading dot leaves nothing"},
+        {"Relative", "Relative", "no separator at all"},
+        {"/opt/x/ÉDIT.bin", "Édit", "non-ASCII letters follow the same rule"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(TitleFromExecutablePath(QString::fromUtf8(c.path)), QString::fromUtf8(c.title));
+    }
+}
+
+TEST(FrameRules, ClosingFullStop) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Done.", "Done."},
+        {"Wow!", "Wow!"},
+        {"a,", "a,"},
+        {"a-", "a-"},
+        {"(x)", "(x)"},
+        {"trailing ", "trailing "},
+        {"letter", "letter."},
+        {"digit 7", "digit 7."},
+        {"colon:", "colon:."},
+        {"slash/", "slash/."},
+        {"", ""},
+        {"quote\"", "quote\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WithClosingFullStop(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(ErrorDisplay, ExceptionInClickHandlerReachesTheBoxAndTheWindowGoesOn) {
+    CapturedErrorBoxes captured;
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("go"), &window);
+    int clicks = 0;
+    // Connected without any guard: the frame's notify() is the safety net.
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        ++clicks;
+        if (clicks == 1) {
+            throw Exception(QStringLiteral("Something broke"));
+        }
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(captured.boxes.size(), 1u);
+    EXPECT_EQ(captured.boxes[0].caption, Application::Instance()->Title());
+    EXPECT_EQ(captured.boxes[0].text, QStringLiteral("Something broke."));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(captured.boxes.size(), 1u);
+    EXPECT_FALSE(button->isDown());
+}
+
+TEST(ErrorDisplay, GuardedHandlersAndMessageRules) {
+    CapturedErrorBoxes captured;
+    GuardedCall([] { throw EAbort(); });
+    EXPECT_TRUE(captured.boxes.empty()) << "a silent abort shows nothing";
+
+    GuardedCall([] {
+        throw Exception(QStringLiteral("outer"),
+                        std::make_exception_ptr(Exception(
+                            QStringLiteral("Middle"),
+                            std::make_exception_ptr(Exception(QStringLiteral("Innermost text"))))));
+    });
+    GuardedCall([] {
+        throw Exception(QStringLiteral("Outer kept"),
+                        std::make_exception_ptr(Exception(QString())));
+    });
+    GuardedCall([] { throw Exception(QString()); });
+    GuardedCall([] { throw std::runtime_error("standard failure"); });
+    ASSERT_EQ(captured.boxes.size(), 4u);
+    EXPECT_EQ(captured.boxes[0].text, QStringLiteral("Innermost text."));
+    EXPECT_EQ(captured.boxes[1].text, QStringLiteral("Outer kept."));
+    EXPECT_EQ(captured.boxes[2].text, QString()) << "an empty message gives an empty box";
+    EXPECT_EQ(captured.boxes[3].text, QStringLiteral("standard failure."));
+}
+
+TEST(ErrorDisplay, RealBoxIsModalPlainTextWithOneOkButton) {
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    int polls = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && ++polls < 500) {
+            return;
+        }
+        poll.stop();
+        if (!box) {
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        format = box->textFormat();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+    GuardedCall([] { throw Exception(QStringLiteral("HTTP/1.1 500 <b>x</b>")); });
+    EXPECT_EQ(title, Application::Instance()->Title());
+    EXPECT_EQ(text, QStringLiteral("HTTP/1.1 500 <b>x</b>."));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, 1);
+}
+
+TEST(WindowSet, MainWindowFirstShownOtherHiddenAndClosingEndsRun) {
+    Application* app = Application::Instance();
+    TfrmPesquisar* pesquisar = nullptr;
+    TfrmMain* main = nullptr;
+    app->CreateForm(pesquisar);
+    app->CreateForm(main);
+    QPointer<QWidget> first = pesquisar;
+    QPointer<QWidget> second = main;
+    EXPECT_EQ(app->MainForm(), pesquisar);
+    EXPECT_TRUE(pesquisar->testAttribute(Qt::WA_WState_Created)) << "native window made at once";
+    EXPECT_FALSE(pesquisar->isVisible());
+
+    // Another visible window of the process must not keep the loop alive.
+    QWidget other;
+    other.show();
+    bool mainVisible = false;
+    bool otherHidden = false;
+    QSize clientSize;
+    QTimer::singleShot(0, [&] {
+        mainVisible = pesquisar->isVisible();
+        otherHidden = !main->isVisible();
+        clientSize = pesquisar->size();
+        pesquisar->close();
+    });
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(mainVisible);
+    EXPECT_TRUE(otherHidden);
+    EXPECT_EQ(clientSize, QSize(715, 341));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(app->MainForm(), nullptr);
+}
+
+}  // namespace
