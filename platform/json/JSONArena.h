@@ -21,11 +21,16 @@
 
 namespace json_detail {
 
+// The size of the chunks an arena grows by. It stays below the C allocator's
+// threshold for mapping memory of its own.
+inline constexpr std::size_t ChunkBytes = std::size_t{64} << 10;
+
 class Arena {
   public:
-    // Chunks start at firstChunk bytes and double up to maxChunk, so that a
-    // small reply stays small and a large one needs few chunks.
-    Arena(std::size_t firstChunk, std::size_t maxChunk);
+    // The first chunk has firstChunk bytes (less than ChunkBytes for a small
+    // reply), every further one ChunkBytes; a block too big for a chunk gets
+    // its own allocation.
+    explicit Arena(std::size_t firstChunk);
     ~Arena();
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
@@ -47,27 +52,34 @@ class Arena {
     void Release() noexcept;
 
   private:
+    struct Chunk {
+        void* data;
+        std::size_t size;
+    };
+
     void* AllocateSlow(std::size_t bytes, std::size_t align);
+    void* NewChunk(std::size_t size);
 
     std::atomic<int> refs_{0};
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
     std::size_t nextChunk_;
-    std::size_t maxChunk_;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::vector<Chunk> chunks_;
     // Kept texts live in the chunks; their destructors run with the arena.
     std::vector<QString*> kept_;
 };
+
+// Chunks of released trees are kept for the next reply (up to a bound), so
+// that reading reply after reply reuses memory instead of having it mapped
+// and faulted in afresh each time. Drops every kept chunk.
+void DropSpareChunks() noexcept;
 
 // Holds the first share of a fresh arena for as long as a tree is being
 // built; each value made from it takes its own share, and an arena that ends
 // up unused goes with the hold.
 class ArenaHold {
   public:
-    ArenaHold(std::size_t firstChunk, std::size_t maxChunk)
-        : arena_(new Arena(firstChunk, maxChunk)) {
-        arena_->AddRef();
-    }
+    explicit ArenaHold(std::size_t firstChunk) : arena_(new Arena(firstChunk)) { arena_->AddRef(); }
     ~ArenaHold() { arena_->Release(); }
     ArenaHold(const ArenaHold&) = delete;
     ArenaHold& operator=(const ArenaHold&) = delete;

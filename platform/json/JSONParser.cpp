@@ -556,9 +556,8 @@ std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) no
     try {
         const auto* begin = reinterpret_cast<const char16_t*>(text.constData());
         const std::size_t bytes = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
-        json_detail::ArenaHold arena(
-            std::clamp<std::size_t>(bytes / 16, 1024, std::size_t{1} << 20),
-            std::clamp<std::size_t>(bytes / 8, std::size_t{64} << 10, std::size_t{16} << 20));
+        // A small reply gets a first chunk about its size.
+        json_detail::ArenaHold arena(std::clamp<std::size_t>(bytes, 512, json_detail::ChunkBytes));
         Parser parser(begin, begin + text.size(), *arena);
         Rep top{};
         if (!parser.Parse(top)) {
