@@ -173,11 +173,17 @@ TEST_F(RESTChain, BodyIsDecodedByTheFirstContentTypesCharset) {
          "\xef\xbb\xbf{}",
          QStringLiteral("\ufeff{}")},
     };
+    QList<QString> held;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         server.Enqueue(ScriptedServer::Response(200, "OK", c.body, c.headers));
         EXPECT_EQ(Search(QStringLiteral("1")), std::nullopt);
         EXPECT_EQ(response.Content(), c.content);
+        held.append(response.Content());
+    }
+    // A text taken from an earlier reply is not touched by the later ones.
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i], cases[i].content);
     }
 }
 
