@@ -50,9 +50,17 @@ QString SystemErrorText(long code) {
         QStringLiteral("Error connecting to server: %1").arg(HostOfAddress(address)));
 }
 
-// Bytes to a header's text: HTTP header bytes beyond ASCII carry no charset.
+// Bytes to a header's text, without the blanks and tabs around it. Header
+// bytes beyond ASCII carry no charset: each becomes the character of its code.
 QString HeaderText(const char* data, qsizetype size) {
-    return QString::fromLatin1(data, size).trimmed();
+    while (size > 0 && (*data == ' ' || *data == '\t')) {
+        ++data;
+        --size;
+    }
+    while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\t')) {
+        --size;
+    }
+    return QString::fromLatin1(data, size);
 }
 
 bool IsRedirectStatus(int status) {

@@ -357,4 +357,18 @@ TEST(Search, FindsTheJobsOfTheReferenceService) {
     }
 }
 
+TEST(Search, PhoneTextLongerThanTheStackTakes) {
+    ScriptedServer server;
+    SearchWindow window(server.Host());
+    // Each "ç" goes out as six characters: the address passes the stack's
+    // limit of 8,000,000 characters.
+    window.form->edTelefone->setText(QString(1'400'000, u'ç'));
+    QTest::mouseClick(window.form->btPesquisar, Qt::LeftButton);
+    EXPECT_EQ(window.errors, QStringList{QStringLiteral("REST request failed: Error opening "
+                                                        "request: (%1) %2.")
+                                             .arg(EINVAL)
+                                             .arg(QString::fromLocal8Bit(std::strerror(EINVAL)))});
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
 }  // namespace
