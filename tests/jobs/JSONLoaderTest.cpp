@@ -9,6 +9,7 @@
 #include "jobs/JobTable.h"
 #include "jobs/RESTResponseDataSetAdapter.h"
 #include "platform/core/Exception.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/json/JSONValue.h"
 #include "platform/rest/RESTResponse.h"
@@ -288,6 +289,33 @@ TEST_F(JobTableAdapter, LoadsFromItsOwnCopy) {
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("1"), Null, Null, Null}}));
     adapter.UpdateDataSet();
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("2"), Null, Null, Null}}));
+}
+
+// Counts what a bound view is told.
+class CountingLink : public TDataLink {
+  public:
+    void DataEvent(const TDataEventInfo& info) override { events.push_back(info.event); }
+    std::vector<TDataEvent> events;
+};
+
+TEST_F(JobTableAdapter, ViewsHearOfALoadOnlyAsAWhole) {
+    TDataSource source;
+    source.SetDataSet(&table);
+    CountingLink view;
+    view.SetDataSource(&source);
+    view.events.clear();
+
+    QByteArray body = "{\"rs\":[";
+    for (int i = 0; i < 1000; ++i) {
+        body += (i ? "," : "") + QByteArray("{\"idjob\":\"") + QByteArray::number(i) + "\"}";
+    }
+    EXPECT_EQ(Reply(body + "]}"), std::nullopt);
+    EXPECT_EQ(table.RecordCount(), 1000);
+    EXPECT_LE(view.events.size(), 4u) << "no notification per row";
+    for (const TDataEvent event : view.events) {
+        EXPECT_TRUE(event == TDataEvent::LayoutChanged || event == TDataEvent::DataSetChanged);
+    }
+    view.SetDataSource(nullptr);
 }
 
 }  // namespace
