@@ -20,6 +20,10 @@
 //
 // (--jobs=N changes the size.) Each prints its own peak resident size too.
 //
+//   Interleaved          both in turns in one loop, with the ratios of their
+//                        mean wall-clock and thread CPU times: the figure to
+//                        quote on a shared machine.
+//
 // Run: build/default/bench/search_bench
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -342,6 +346,49 @@ void Anchor_Pipeline(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * Reply().size());
 }
 
+// Both pipelines in turns, so that a load that comes and goes on a shared
+// machine weighs on both alike; the counters are the mean wall-clock and
+// thread CPU times of each, and their ratios.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void Interleaved(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Reply();
+    ScriptedServer server;
+    Window window(server.Host());
+    Anchor anchor;
+    const std::string url = server.Url("/ws/sJobSMS.php?Telefone=5511").toStdString();
+    double oursReal = 0, oursCpu = 0, anchorReal = 0, anchorCpu = 0;
+    const auto measure = [](double& real, double& cpu, auto&& search) {
+        const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
+        search();
+        cpu += ThreadCpuMs() - cpuStart;
+        real += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        server.Enqueue(Reply());
+        measure(oursReal, oursCpu, [&] { window.Search(); });
+        server.Enqueue(Reply());
+        measure(anchorReal, anchorCpu, [&] { anchor.Search(url); });
+    }
+    if (RowsShown(*window.form) != kJobs || anchor.model.rowCount() != kJobs) {
+        state.SkipWithError("rows missing");
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = oursReal / n;
+    state.counters["anchor_ms"] = anchorReal / n;
+    state.counters["ratio_real"] = oursReal / anchorReal;
+    state.counters["ours_cpu_ms"] = oursCpu / n;
+    state.counters["anchor_cpu_ms"] = anchorCpu / n;
+    state.counters["ratio_cpu"] = oursCpu / anchorCpu;
+}
+
+BENCHMARK(Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 BENCHMARK(Ours_SearchClick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(Anchor_Pipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(Ours_SearchSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

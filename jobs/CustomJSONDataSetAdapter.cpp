@@ -1,6 +1,7 @@
 #include "jobs/CustomJSONDataSetAdapter.h"
 
 #include "platform/data/FDMemTable.h"
+#include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
 #include "platform/json/JSONValue.h"
 
@@ -162,26 +163,39 @@ void TCustomJSONDataSetAdapter::Fill(TFDMemTable& table, const TJSONValue& value
                 table.Open();
             }
         }
+        // A field without a recorded path is looked up by its own name.
+        std::vector<TFieldPath> paths;
+        for (TField* field : table.Fields()) {
+            const auto recorded = pathMap_.constFind(field->FieldName());
+            const QString path =
+                recorded != pathMap_.constEnd() ? recorded.value() : field->FieldName();
+            paths.push_back(
+                {field, path, !path.isEmpty() && !path.contains(u'.') && !path.contains(u'[')});
+        }
         if (value.IsArray()) {
             const auto& array = static_cast<const TJSONArray&>(value);
             for (int i = 0; i < array.Count(); ++i) {
-                AddRow(table, *array.Item(i));
+                AddRow(table, paths, *array.Item(i));
             }
         } else {
-            AddRow(table, value);
+            AddRow(table, paths, value);
         }
         table.First();
     });
 }
 
-void TCustomJSONDataSetAdapter::AddRow(TFDMemTable& table, const TJSONValue& element) {
+void TCustomJSONDataSetAdapter::AddRow(TFDMemTable& table, const std::vector<TFieldPath>& paths,
+                                       const TJSONValue& element) {
     table.Append();
     try {
-        for (TField* field : table.Fields()) {
-            const auto recorded = pathMap_.constFind(field->FieldName());
-            const QString& path =
-                recorded != pathMap_.constEnd() ? recorded.value() : field->FieldName();
-            const TJSONValue* found = element.GetValueByPath(path);
+        for (const TFieldPath& step : paths) {
+            TField* field = step.field;
+            // A plain member name on an object is the path lookup's first
+            // step, taken directly.
+            const TJSONValue* found =
+                step.memberName && element.IsObject()
+                    ? static_cast<const TJSONObject&>(element).GetValue(step.path)
+                    : element.GetValueByPath(step.path);
             if (!found || found->IsNull()) {
                 field->SetNull();
             } else if (found->IsTrue()) {

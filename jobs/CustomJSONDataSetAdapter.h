@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
+class TField;
 class TFDMemTable;
 class TJSONValue;
 
@@ -52,8 +55,17 @@ class TCustomJSONDataSetAdapter : public QObject {
 
   private:
     QList<TAdaptJSONField> DiscoverFields(const TJSONValue& value, int depth) const;
+    // A field of the table with the path that fills it, worked out once per
+    // load rather than once per row.
+    struct TFieldPath {
+        TField* field;
+        QString path;
+        bool memberName;  // a plain member name: no "." and no "["
+    };
+
     void Fill(TFDMemTable& table, const TJSONValue& value);
-    void AddRow(TFDMemTable& table, const TJSONValue& element);
+    void AddRow(TFDMemTable& table, const std::vector<TFieldPath>& paths,
+                const TJSONValue& element);
 
     TFDMemTable* dataset_ = nullptr;
     QMetaObject::Connection datasetGone_;
