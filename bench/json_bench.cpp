@@ -346,9 +346,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = {run.GetAdjustedRealTime(),
-                                                run.GetAdjustedCPUTime()};
+            if (run.error_occurred) {
+                continue;
+            }
+            // With --benchmark_repetitions the median stands for the size.
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), true};
+            } else if (run.run_type == Run::RT_Iteration && !times_[name].median) {
+                times_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), false};
             }
         }
     }
@@ -364,8 +370,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             for (const auto& [mine, anchor] : pairs) {
                 const auto ours = times_.find(mine + size);
                 const auto other = times_.find(anchor + size);
-                if (ours != times_.end() && other != times_.end() && other->second.real > 0 &&
-                    other->second.cpu > 0) {
+                if (ours != times_.end() && other != times_.end() && ours->second.real > 0 &&
+                    other->second.real > 0 && other->second.cpu > 0) {
                     std::printf("ratio %s / %s at %d jobs: %.2f real, %.2f cpu\n", mine, anchor,
                                 jobs, ours->second.real / other->second.real,
                                 ours->second.cpu / other->second.cpu);
@@ -376,8 +382,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Times {
-        double real;
-        double cpu;
+        double real = 0;
+        double cpu = 0;
+        bool median = false;
     };
     std::map<std::string, Times> times_;
 };
