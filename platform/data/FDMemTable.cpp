@@ -177,6 +177,7 @@ void TFDMemTable::Insert() {
 }
 
 void TFDMemTable::BeginInsert(int position, bool atEnd) {
+    Notify(TDataEvent::RowAboutToBeInserted, position);
     savedCurrent_ = current_;
     savedBof_ = bof_;
     savedEof_ = eof_;
@@ -262,6 +263,7 @@ void TFDMemTable::Cancel() {
 
 void TFDMemTable::DiscardInsert() {
     const int position = insertRow_;
+    Notify(TDataEvent::RowAboutToBeRemoved, position);
     insertRow_ = -1;
     state_ = dsBrowse;
     modified_ = false;
@@ -281,10 +283,11 @@ void TFDMemTable::Delete() {
     if (rows_ == 0) {
         DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"), this);
     }
+    const int row = current_;
+    Notify(TDataEvent::RowAboutToBeRemoved, row);
     const bool wasEditing = state_ == dsEdit;
     state_ = dsBrowse;
     modified_ = false;
-    const int row = current_;
     const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row) * columns_;
     cells_.erase(first, first + columns_);
     --rows_;

@@ -360,12 +360,18 @@ void TDBGrid::DataEvent(const TDataEventInfo& info) {
                 }
                 break;
             }
+            case TDataEvent::RowAboutToBeInserted:
+                model_->BeginInsertRow(info.row);
+                return;
             case TDataEvent::RowInserted:
-                model_->InsertRow(info.row);
+                model_->EndInsertRow();
                 break;
-            case TDataEvent::RowRemoved:
+            case TDataEvent::RowAboutToBeRemoved:
                 CloseEditorDiscarding();
-                model_->RemoveRow(info.row);
+                model_->BeginRemoveRow(info.row);
+                return;
+            case TDataEvent::RowRemoved:
+                model_->EndRemoveRow();
                 break;
             case TDataEvent::RecordChanged:
                 model_->RowChanged(info.row);
