@@ -22,6 +22,26 @@ namespace {
 constexpr int kTextMargin = 2;
 constexpr int kBlankColumnWidth = 64;
 
+// The header's style option does not carry the widget's enabled and active
+// state: take them from the header itself.
+void MarkHeaderState(const QHeaderView* header, QStyleOptionHeader& option) {
+    if (header->isEnabled()) {
+        option.state |= QStyle::State_Enabled;
+    }
+    if (header->window()->isActiveWindow()) {
+        option.state |= QStyle::State_Active;
+    }
+}
+
+// The style leaves the painter clipped to nothing after a header when it had
+// no clip before; keep its state away from the marks and titles drawn next.
+void DrawHeaderSection(const QHeaderView* header, const QStyleOptionHeader& option,
+                       QPainter* painter) {
+    painter->save();
+    header->style()->drawControl(QStyle::CE_Header, &option, painter, header);
+    painter->restore();
+}
+
 QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
     if (!(option.state & QStyle::State_Enabled)) {
         return QPalette::Disabled;
@@ -73,9 +93,10 @@ class TitleHeader : public QHeaderView {
         QStyleOptionHeader option;
         initStyleOptionForIndex(&option, logicalIndex);
         option.rect = rect;
+        MarkHeaderState(this, option);
         const QString title = option.text;
         option.text.clear();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        DrawHeaderSection(this, option, painter);
         painter->setPen(option.palette.color(ColorGroupOf(option), QPalette::ButtonText));
         DrawCellText(painter, rect, title);
     }
@@ -97,12 +118,18 @@ class Indicator : public QHeaderView {
     }
 
   protected:
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        PaintBeyondSections(this);
+    }
+
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         QStyleOptionHeader option;
         initStyleOptionForIndex(&option, logicalIndex);
         option.rect = rect;
+        MarkHeaderState(this, option);
         option.text.clear();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        DrawHeaderSection(this, option, painter);
         const TDataSetState state = grid_->IndicatorState(logicalIndex);
         if (state == dsInactive) {
             return;

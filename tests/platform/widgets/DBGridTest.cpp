@@ -322,6 +322,41 @@ TEST_F(DBGridTest, CodeMovingTheTableMovesTheGrid) {
     EXPECT_EQ(grid->currentIndex().row(), 1);
 }
 
+// Whether the indicator drew a mark in a row: some pixel much darker than
+// the header's own shading.
+bool IndicatorMarked(TDBGrid& grid, int row) {
+    QHeaderView* indicator = grid.verticalHeader();
+    const QImage image = indicator->viewport()->grab().toImage();
+    const int top = indicator->sectionViewportPosition(row);
+    for (int y = top + 2; y < top + indicator->sectionSize(row) - 2; ++y) {
+        for (int x = 2; x < image.width() - 2; ++x) {
+            if (qGray(image.pixel(x, y)) < 100) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(DBGridTest, TheIndicatorMarksOnlyTheCurrentRow) {
+    LoadIds({"1", "2", "3"});
+    table.Next();
+    for (const TDataSetState state : {dsBrowse, dsEdit}) {
+        SCOPED_TRACE(state);
+        if (state == dsEdit) {
+            table.Edit();
+        }
+        EXPECT_EQ(grid->IndicatorState(1), state);
+        EXPECT_TRUE(IndicatorMarked(*grid, 1));
+        EXPECT_FALSE(IndicatorMarked(*grid, 0));
+        EXPECT_FALSE(IndicatorMarked(*grid, 2));
+    }
+    table.Append();
+    EXPECT_EQ(grid->IndicatorState(3), dsInsert);
+    EXPECT_TRUE(IndicatorMarked(*grid, 3));
+    EXPECT_FALSE(IndicatorMarked(*grid, 1));
+}
+
 TEST_F(DBGridTest, ABulkLoadResetsTheModelOnceAfterTheClose) {
     LoadIds({"1"});
     QSignalSpy resets(Model(), &QAbstractItemModel::modelReset);
