@@ -70,6 +70,11 @@ void TFDMemTable::Open() {
             def.SetReadOnly(field->readOnly_);
         }
     }
+    for (const TField* field : fields_.list_) {
+        if (fields_.FindField(field->fieldName_) != field) {
+            DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->fieldName_), this);
+        }
+    }
     for (int i = 0; i < fieldDefs_.Count(); ++i) {
         const TFieldDef& def = fieldDefs_[i];
         if (def.DataType() == ftUnknown) {
@@ -400,7 +405,9 @@ void TFDMemTable::EnableControls() {
     if (disableCount_ == 0) {
         return;
     }
-    if (--disableCount_ == 0) {
+    // One refresh for everything that happened meanwhile; nothing happened,
+    // nothing to show.
+    if (--disableCount_ == 0 && pending_ != Pending::None) {
         const TDataEvent event =
             pending_ == Pending::Layout ? TDataEvent::LayoutChanged : TDataEvent::DataSetChanged;
         pending_ = Pending::None;

@@ -138,7 +138,8 @@ class TFDMemTable : public QObject {
     void SetRecNo(int recNo);
 
     // --- views ----------------------------------------------------------
-    // Calls nest; the outermost EnableControls refreshes every view once.
+    // Calls nest; the outermost EnableControls refreshes every view once when
+    // anything changed meanwhile.
     void DisableControls() { ++disableCount_; }
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }

@@ -82,6 +82,9 @@ TEST(DataSourceTest, ControlsNestAndTheOutermostEnableRefreshesOnce) {
     t.Open();
     b.link.events.clear();
     t.DisableControls();
+    t.EnableControls();
+    EXPECT_TRUE(b.link.events.empty()) << "nothing changed, nothing to show";
+    t.DisableControls();
     t.DisableControls();
     t.Append();
     t.Post();

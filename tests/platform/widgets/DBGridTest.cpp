@@ -209,6 +209,22 @@ TEST_F(DBGridTest, NewRowsFromInsertDownAndTabAndUntouchedOnesAreDropped) {
     EXPECT_EQ(table.DisplayText(2, *table.Fields()[3]), "T");
 }
 
+TEST_F(DBGridTest, ARowThatCannotBePostedKeepsTheCursorAndReportsWhy) {
+    table.SetCheckRequired(true);
+    table.Fields()[3]->SetRequired(true);
+    LoadIds({"1", "2"});
+    grid->setFocus();
+    ClickCell(1, 0);
+    Key(Qt::Key_Down);
+    Type(QStringLiteral("3"));
+    Key(Qt::Key_Up);
+    expectedErrors = QStringList({"FDMemTable1: Field 'status' must have a value."});
+    EXPECT_EQ(errors, expectedErrors);
+    EXPECT_EQ(table.State(), dsInsert);
+    EXPECT_EQ(grid->currentIndex().row(), 2) << "the grid stays on the row that failed";
+    EXPECT_EQ(table.Fields()[0]->AsString(), "3");
+}
+
 TEST_F(DBGridTest, DownOnAnEmptyOpenGridAppends) {
     table.Open();
     grid->setFocus();

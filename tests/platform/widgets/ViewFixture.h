@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "app/Application.h"
 #include "platform/data/DataSource.h"
 #include "platform/widgets/ConfirmBox.h"
 #include "tests/support/QtPrinters.h"
@@ -60,6 +61,8 @@ class ViewFixture : public testing::Test {
         auto* column = new QVBoxLayout(&window);
         column->addWidget(other);
         window.resize(700, 300);
+        previousErrorHook = Application::Instance()->SetErrorBoxHook(
+            [this](const QString&, const QString& text) { errors << text; });
         previousHook = SetConfirmHook([this](const QString& text) {
             confirmTexts << text;
             return confirmAnswer;
@@ -68,6 +71,8 @@ class ViewFixture : public testing::Test {
 
     void TearDown() override {
         SetConfirmHook(previousHook);
+        Application::Instance()->SetErrorBoxHook(previousErrorHook);
+        EXPECT_EQ(errors, expectedErrors);
         EXPECT_TRUE(ModelCheckFailures::List().isEmpty())
             << ModelCheckFailures::List().join(QLatin1Char('\n')).toStdString();
     }
@@ -121,6 +126,10 @@ class ViewFixture : public testing::Test {
     TFDMemTable table;
     TDataSource source;
     ConfirmHook previousHook;
+    Application::ErrorBoxHook previousErrorHook;
+    // What reached the error display, and what a test expects there.
+    QStringList errors;
+    QStringList expectedErrors;
     QStringList confirmTexts;
     bool confirmAnswer = false;
 };
