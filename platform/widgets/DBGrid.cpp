@@ -232,11 +232,13 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
         const QWidget* widget = item.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        painter->save();
         painter->setFont(item.font);
         painter->setPen(item.palette.color(ColorGroupOf(item), item.state & QStyle::State_Selected
                                                                    ? QPalette::HighlightedText
                                                                    : QPalette::Text));
         DrawCellText(painter, item.rect, text);
+        painter->restore();
     }
 
   protected:
