@@ -1,0 +1,116 @@
+#include "platform/text/Charset.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <unicode/ucnv.h>
+#include <unicode/uenum.h>
+
+#include <strings.h>
+#include <memory>
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+struct EnumerationCloser {
+    void operator()(UEnumeration* e) const { uenum_close(e); }
+};
+
+QString Unquoted(const QString& name) {
+    QString n = name.trimmed();
+    if (n.size() >= 2 && n.front() == u'"' && n.back() == u'"') {
+        n = n.mid(1, n.size() - 2);
+    }
+    return n;
+}
+
+// ICU's own lookup ignores case and every character that is not a letter or
+// a digit ("utf8" finds UTF-8); the registry's rule is case only. So the
+// name must also be one of the converter's IANA names, letter for letter.
+const char* CanonicalIanaName(const QByteArray& name) {
+    if (name.isEmpty()) {
+        return nullptr;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    const char* canonical = ucnv_getCanonicalName(name.constData(), "IANA", &err);
+    if (U_FAILURE(err) || !canonical) {
+        return nullptr;
+    }
+    err = U_ZERO_ERROR;
+    std::unique_ptr<UEnumeration, EnumerationCloser> names(
+        ucnv_openStandardNames(canonical, "IANA", &err));
+    if (U_FAILURE(err) || !names) {
+        return nullptr;
+    }
+    while (const char* alias = uenum_next(names.get(), nullptr, &err)) {
+        if (U_FAILURE(err)) {
+            break;
+        }
+        if (strcasecmp(alias, name.constData()) == 0) {
+            return canonical;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString CharsetFromContentType(const QString& contentType) {
+    for (const QString& piece : contentType.split(u';')) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.startsWith(QLatin1String("charset"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        const QStringList parts = trimmed.split(u'=');
+        return parts.size() == 2 ? parts[1].trimmed() : QString();
+    }
+    return QString();
+}
+
+bool IsKnownCharset(const QString& name) {
+    return CanonicalIanaName(Unquoted(name).toLatin1()) != nullptr;
+}
+
+QString DecodeBytewise(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+QString DecodeText(const QByteArray& bytes, const QString& charsetName) {
+    const char* canonical = CanonicalIanaName(Unquoted(charsetName).toLatin1());
+    if (!canonical) {
+        return DecodeBytewise(bytes);
+    }
+    if (qstrcmp(canonical, "UTF-8") == 0) {
+        // Qt's decoder is several times faster than ICU's on large replies and
+        // gives the same text; keep the byte order mark as a character.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(bytes);
+    }
+    if (qstrcmp(canonical, "ISO-8859-1") == 0) {
+        return DecodeBytewise(bytes);
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    ConverterPtr converter(ucnv_open(canonical, &err));
+    if (U_FAILURE(err) || !converter) {
+        return DecodeBytewise(bytes);
+    }
+    err = U_ZERO_ERROR;
+    const int32_t needed =
+        ucnv_toUChars(converter.get(), nullptr, 0, bytes.constData(), bytes.size(), &err);
+    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) {
+        return DecodeBytewise(bytes);
+    }
+    QString text(needed, Qt::Uninitialized);
+    err = U_ZERO_ERROR;
+    ucnv_reset(converter.get());
+    ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), needed + 1,
+                  bytes.constData(), bytes.size(), &err);
+    if (U_FAILURE(err)) {
+        return DecodeBytewise(bytes);
+    }
+    return text;
+}

@@ -1,0 +1,226 @@
+#include "tests/support/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+void SendAll(int fd, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        sent += n;
+    }
+}
+
+void CloseConnection(int fd, ScriptedServer::Then then) {
+    if (then == ScriptedServer::Then::Reset) {
+        linger abortive{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    } else {
+        ::shutdown(fd, SHUT_WR);
+    }
+    ::close(fd);
+}
+
+// The length of the first complete request in buffer, or -1 while it is
+// incomplete. Requests carry a body only by Content-Length.
+qsizetype CompleteRequestLength(const QByteArray& buffer) {
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        return -1;
+    }
+    qsizetype bodyLength = 0;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
+            bodyLength = line.mid(colon + 1).trimmed().toLongLong();
+        }
+    }
+    const qsizetype total = headEnd + 4 + bodyLength;
+    return buffer.size() >= total ? total : -1;
+}
+
+}  // namespace
+
+ScriptedServer::ScriptedServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int pipeFds[2];
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    wakeRead_ = pipeFds[0];
+    wakeWrite_ = pipeFds[1];
+    thread_ = std::thread([this] { Serve(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    const char stop = 'x';
+    (void)!::write(wakeWrite_, &stop, 1);
+    thread_.join();
+    ::close(listener_);
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+QString ScriptedServer::Host() const {
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+QString ScriptedServer::Url(const QString& path) const {
+    return QStringLiteral("http://") + Host() + path;
+}
+
+void ScriptedServer::Enqueue(QByteArray reply, Then then) {
+    std::lock_guard lock(mutex_);
+    actions_.push_back({std::move(reply), true, then});
+}
+
+void ScriptedServer::EnqueueNoReply(Then then) {
+    std::lock_guard lock(mutex_);
+    actions_.push_back({{}, false, then});
+}
+
+QList<QByteArray> ScriptedServer::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+QByteArray ScriptedServer::Request(int index) const {
+    std::lock_guard lock(mutex_);
+    return index >= 0 && index < requests_.size() ? requests_[index] : QByteArray();
+}
+
+int ScriptedServer::RequestCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(requests_.size());
+}
+
+int ScriptedServer::ConnectionCount() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+bool ScriptedServer::WaitForRequests(int count, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return requests_.size() >= count; });
+}
+
+QByteArray ScriptedServer::Response(int status, const QByteArray& reason, const QByteArray& body,
+                                    const QList<QByteArray>& headers, bool withLength) {
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    for (const QByteArray& header : headers) {
+        reply += header + "\r\n";
+    }
+    if (withLength) {
+        reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    reply += "\r\n" + body;
+    return reply;
+}
+
+bool ScriptedServer::HandleRequests(Connection& connection) {
+    for (;;) {
+        const qsizetype length = CompleteRequestLength(connection.buffer);
+        if (length < 0) {
+            return true;
+        }
+        Action action;
+        bool haveAction = false;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(connection.buffer.left(length));
+            if (!actions_.empty()) {
+                action = std::move(actions_.front());
+                actions_.pop_front();
+                haveAction = true;
+            }
+        }
+        changed_.notify_all();
+        connection.buffer.remove(0, length);
+        if (!haveAction) {
+            CloseConnection(connection.fd, Then::Close);
+            return false;
+        }
+        if (action.sendReply) {
+            SendAll(connection.fd, action.reply);
+        }
+        if (action.then != Then::KeepOpen) {
+            CloseConnection(connection.fd, action.then);
+            return false;
+        }
+    }
+}
+
+void ScriptedServer::Serve() {
+    std::vector<Connection> connections;
+    for (;;) {
+        std::vector<pollfd> fds;
+        fds.push_back({wakeRead_, POLLIN, 0});
+        fds.push_back({listener_, POLLIN, 0});
+        for (const Connection& c : connections) {
+            fds.push_back({c.fd, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            continue;
+        }
+        if (fds[0].revents) {
+            break;
+        }
+        std::vector<Connection> still;
+        for (size_t i = 0; i < connections.size(); ++i) {
+            Connection& c = connections[i];
+            if (!fds[i + 2].revents) {
+                still.push_back(std::move(c));
+                continue;
+            }
+            char chunk[65536];
+            const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                ::close(c.fd);
+                continue;
+            }
+            c.buffer.append(chunk, n);
+            if (HandleRequests(c)) {
+                still.push_back(std::move(c));
+            }
+        }
+        connections = std::move(still);
+        if (fds[1].revents & POLLIN) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                const int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                connections.push_back({fd, {}});
+                std::lock_guard lock(mutex_);
+                ++connections_;
+            }
+        }
+    }
+    for (const Connection& c : connections) {
+        ::close(c.fd);
+    }
+}

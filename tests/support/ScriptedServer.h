@@ -1,0 +1,83 @@
+// A scripted HTTP peer on 127.0.0.1 for wire tests: it records the raw bytes
+// of every request and answers each with the raw bytes a test queued, sent in
+// one write. It runs on its own thread, since the clients under test block
+// the thread that calls them.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class ScriptedServer {
+  public:
+    // What becomes of the connection after the reply.
+    enum class Then {
+        Close,     // orderly close
+        KeepOpen,  // wait for the next request on the same connection
+        Reset,     // abortive close: the peer sees a reset
+    };
+
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    quint16 Port() const { return port_; }
+    // "127.0.0.1:<port>"
+    QString Host() const;
+    // "http://127.0.0.1:<port>" + path
+    QString Url(const QString& path) const;
+
+    // Answers the next request with these bytes. Requests with nothing queued
+    // get no reply: the connection is closed.
+    void Enqueue(QByteArray reply, Then then = Then::Close);
+    // Answers the next request with nothing at all, then closes or resets.
+    void EnqueueNoReply(Then then = Then::Close);
+
+    // The raw requests (head and body) in arrival order.
+    QList<QByteArray> Requests() const;
+    QByteArray Request(int index) const;
+    int RequestCount() const;
+    // Connections accepted so far.
+    int ConnectionCount() const;
+    // Waits (bounded) until at least count requests have arrived.
+    bool WaitForRequests(int count, int timeoutMs = 5000) const;
+
+    // A complete reply: status line, the given header lines, Content-Length
+    // (unless withLength is false) and the body.
+    static QByteArray Response(int status, const QByteArray& reason, const QByteArray& body,
+                               const QList<QByteArray>& headers = {}, bool withLength = true);
+
+  private:
+    struct Action {
+        QByteArray reply;
+        bool sendReply = true;
+        Then then = Then::Close;
+    };
+    struct Connection {
+        int fd = -1;
+        QByteArray buffer;
+    };
+
+    void Serve();
+    // Handles every complete request in the connection's buffer; false when
+    // the connection was closed.
+    bool HandleRequests(Connection& connection);
+
+    int listener_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::deque<Action> actions_;
+    QList<QByteArray> requests_;
+    int connections_ = 0;
+};
