@@ -227,6 +227,12 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
                const QModelIndex& index) const override {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
+        // The current cell is highlighted only while the grid has the focus;
+        // the view has already laid the highlight under the cell.
+        if ((item.state & QStyle::State_Selected) && !grid_->hasFocus()) {
+            item.state &= ~QStyle::State_Selected;
+            painter->fillRect(item.rect, item.palette.brush(ColorGroupOf(item), QPalette::Base));
+        }
         const QString text = item.text;
         item.text.clear();
         const QWidget* widget = item.widget;
@@ -642,6 +648,16 @@ void TDBGrid::FocusChanged(QWidget* old, QWidget* now) {
             table->Cancel();
         }
     });
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TDBGrid::changeEvent(QEvent* event) {

@@ -373,6 +373,20 @@ TEST_F(DBGridTest, TheIndicatorMarksOnlyTheCurrentRow) {
     EXPECT_FALSE(IndicatorMarked(*grid, 1));
 }
 
+TEST_F(DBGridTest, TheCurrentCellIsHighlightedOnlyWhileTheGridHasTheFocus) {
+    LoadIds({"1", "2"});
+    const auto background = [&] {
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        return grid->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y());
+    };
+    grid->setFocus();
+    const QColor focused = background();
+    other->setFocus();
+    const QColor unfocused = background();
+    EXPECT_NE(focused, unfocused);
+    EXPECT_EQ(unfocused, grid->palette().color(QPalette::Base));
+}
+
 TEST_F(DBGridTest, ABulkLoadResetsTheModelOnceAfterTheClose) {
     LoadIds({"1"});
     QSignalSpy resets(Model(), &QAbstractItemModel::modelReset);
