@@ -371,16 +371,21 @@ int TFDMemTable::MoveBy(int distance) {
         bof_ = eof_ = true;
         return 0;
     }
-    bof_ = eof_ = false;
     long long target = static_cast<long long>(current_) + distance;
-    if (target >= rows_) {
-        target = rows_ - 1;
+    const bool stoppedAtEnd = target >= rows_;
+    const bool stoppedAtStart = target < 0;
+    target = std::clamp<long long>(target, 0, rows_ - 1);
+    const int moved = static_cast<int>(target) - current_;
+    // Only a real move leaves an end: Next on the only row of a table stops at
+    // the end and is still at the beginning.
+    if (moved != 0) {
+        bof_ = eof_ = false;
+    }
+    if (stoppedAtEnd) {
         eof_ = true;
-    } else if (target < 0) {
-        target = 0;
+    } else if (stoppedAtStart) {
         bof_ = true;
     }
-    const int moved = static_cast<int>(target) - current_;
     current_ = static_cast<int>(target);
     Notify(TDataEvent::Scrolled);
     return moved;

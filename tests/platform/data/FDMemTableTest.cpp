@@ -384,6 +384,7 @@ TEST(FDMemTableTest, OneRowTableAfterLoadingAndAfterNext) {
     EXPECT_FALSE(table->Eof());
     table->Next();
     EXPECT_TRUE(table->Eof());
+    EXPECT_TRUE(table->Bof()) << "a move that went nowhere leaves the beginning as it was";
     EXPECT_EQ(table->RecNo(), 1);
 }
 

@@ -58,7 +58,7 @@ TEST_F(DBNavigatorTest, EnabledButtonsFollowRowsPositionAndState) {
              t.LoadIds({"1"});
              t.Click(nbNext);
          },
-         "FP..IDE..R"},
+         "....IDE..R"},
         {"three rows, middle one",
          [](DBNavigatorTest& t) {
              t.LoadIds({"1", "2", "3"});
