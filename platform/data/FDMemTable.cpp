@@ -99,7 +99,6 @@ void TFDMemTable::Open() {
     }
     BindFields();
 
-    columns_ = fieldDefs_.Count();
     rows_ = 0;
     cells_.clear();
     buffer_.assign(static_cast<std::size_t>(columns_), std::nullopt);
@@ -112,6 +111,9 @@ void TFDMemTable::Open() {
 }
 
 void TFDMemTable::BindFields() {
+    // Rows store the values of bound fields only: a definition no field reads
+    // (a loaded member the job table does not show) costs nothing per row.
+    columns_ = 0;
     for (TField* field : fields_.list_) {
         const int column = fieldDefs_.IndexOf(field->fieldName_);
         if (column < 0) {
@@ -119,10 +121,12 @@ void TFDMemTable::BindFields() {
             DestroyDefaultFields();
             for (const auto& persistent : persistent_) {
                 persistent->column_ = -1;
+                persistent->slot_ = -1;
             }
             DatabaseError(QStringLiteral("Field '%1' not found").arg(name), this);
         }
         field->column_ = column;
+        field->slot_ = columns_++;
     }
 }
 
@@ -163,6 +167,7 @@ void TFDMemTable::Close() {
     DestroyDefaultFields();
     for (const auto& field : persistent_) {
         field->column_ = -1;
+        field->slot_ = -1;
     }
     Notify(TDataEvent::LayoutChanged);
 }
@@ -218,8 +223,8 @@ void TFDMemTable::Edit() {
 
 void TFDMemTable::CheckRequiredFields() const {
     for (const TField* field : fields_.list_) {
-        if (field->required_ && field->column_ >= 0 &&
-            !buffer_[static_cast<std::size_t>(field->column_)].has_value()) {
+        if (field->required_ && field->slot_ >= 0 &&
+            !buffer_[static_cast<std::size_t>(field->slot_)].has_value()) {
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->fieldName_),
                           this);
         }
@@ -457,20 +462,20 @@ const TFDMemTable::Cell* TFDMemTable::CurrentCell(int column) const {
 }
 
 QString TFDMemTable::DisplayText(int displayRow, const TField& field) const {
-    const Cell* cell = CellAt(displayRow, field.column_);
+    const Cell* cell = CellAt(displayRow, field.slot_);
     return cell && cell->has_value() ? **cell : QString();
 }
 
 void TFDMemTable::SetFieldValue(TField& field, Cell value) {
     CheckActive();
     CheckEditing();
-    if (field.column_ < 0) {
+    if (field.slot_ < 0) {
         DatabaseError(QStringLiteral("Field '%1' not found").arg(field.fieldName_), this);
     }
     if (field.readOnly_) {
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.fieldName_), this);
     }
-    buffer_[static_cast<std::size_t>(field.column_)] = std::move(value);
+    buffer_[static_cast<std::size_t>(field.slot_)] = std::move(value);
     modified_ = true;
     Notify(TDataEvent::RecordChanged, CurrentDisplayRow(), &field);
 }

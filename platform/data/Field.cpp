@@ -80,12 +80,12 @@ int TField::Index() const {
 }
 
 bool TField::IsNull() const {
-    const auto* cell = dataSet_ ? dataSet_->CurrentCell(column_) : nullptr;
+    const auto* cell = dataSet_ ? dataSet_->CurrentCell(slot_) : nullptr;
     return !cell || !cell->has_value();
 }
 
 QString TField::AsString() const {
-    const auto* cell = dataSet_ ? dataSet_->CurrentCell(column_) : nullptr;
+    const auto* cell = dataSet_ ? dataSet_->CurrentCell(slot_) : nullptr;
     return cell && cell->has_value() ? **cell : QString();
 }
 

@@ -80,7 +80,8 @@ class TField {
     bool required_ = false;
     bool readOnly_ = false;
     bool visible_ = true;
-    int column_ = -1;
+    int column_ = -1;  // position of the field's definition
+    int slot_ = -1;    // position of the field's value in a stored row
 };
 
 class TWideStringField : public TField {

@@ -80,6 +80,9 @@ QString DecodeBytewise(const QByteArray& bytes) {
 }
 
 QString DecodeText(const QByteArray& bytes, const QString& charsetName) {
+    if (bytes.isEmpty()) {
+        return QString();
+    }
     const char* canonical = CanonicalIanaName(Unquoted(charsetName).toLatin1());
     if (!canonical) {
         return DecodeBytewise(bytes);
@@ -107,7 +110,7 @@ QString DecodeText(const QByteArray& bytes, const QString& charsetName) {
     QString text(needed, Qt::Uninitialized);
     err = U_ZERO_ERROR;
     ucnv_reset(converter.get());
-    ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), needed + 1,
+    ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), needed,
                   bytes.constData(), bytes.size(), &err);
     if (U_FAILURE(err)) {
         return DecodeBytewise(bytes);
