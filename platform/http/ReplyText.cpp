@@ -216,5 +216,11 @@ TReplyCharset ChooseReplyCharset(const QByteArray& contentType, const QByteArray
 
 QString DecodeReplyText(const QByteArray& contentType, const QByteArray& body) {
     const TReplyCharset charset = ChooseReplyCharset(contentType, body);
-    return DecodeText(body.mid(charset.bomLength), charset.name);
+    const QByteArray text = body.mid(charset.bomLength);
+    if (text.isEmpty()) {
+        // DecodeText writes its terminator into the text it returns, which
+        // for no bytes at all is Qt's shared empty string: keep it out of it.
+        return QString();
+    }
+    return DecodeText(text, charset.name);
 }

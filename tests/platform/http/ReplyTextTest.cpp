@@ -24,6 +24,8 @@ TEST(ReplyText, ChoosesTheCharsetInItsOrder) {
         {"an unknown type without charset goes byte for byte", "application/octet-stream", cafeUtf8,
          cafeBytewise},
         {"no Content-Type at all", "", cafeUtf8, cafeBytewise},
+        {"no bytes in a charset of the converter library", "text/plain; charset=iso-8859-2", "",
+         ""},
         {"an unregistered name goes byte for byte", "text/plain; charset=x-nonesuch", cafeUtf8,
          cafeBytewise},
         {"XML without declaration is UTF-8, whatever the header says",
