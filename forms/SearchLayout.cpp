@@ -55,6 +55,8 @@ SearchLayout BuildSearchLayout(QWidget* window, QSize clientSize) {
     column->setSpacing(0);
     column->addWidget(l.pnPesquisar);
     column->addWidget(l.TabControl1, 1);
+    // Lay out now, so the stored geometry holds before the window is shown.
+    column->activate();
 
     // The button comes first: it holds the focus when the window first becomes
     // active, and Tab goes on to the phone field, then to the tab control.

@@ -87,12 +87,14 @@ TEST(ErrorDisplay, ExceptionInClickHandlerReachesTheBoxAndTheWindowGoesOn) {
     QWidget window;
     auto* button = new QPushButton(QStringLiteral("go"), &window);
     int clicks = 0;
-    // Connected without any guard: the frame's notify() is the safety net.
+    // The way every handler of the product is connected.
     QObject::connect(button, &QPushButton::clicked, [&] {
-        ++clicks;
-        if (clicks == 1) {
-            throw Exception(QStringLiteral("Something broke"));
-        }
+        GuardedCall([&] {
+            ++clicks;
+            if (clicks == 1) {
+                throw Exception(QStringLiteral("Something broke"));
+            }
+        });
     });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -106,6 +108,32 @@ TEST(ErrorDisplay, ExceptionInClickHandlerReachesTheBoxAndTheWindowGoesOn) {
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(captured.boxes.size(), 1u);
     EXPECT_FALSE(button->isDown());
+}
+
+// The last net: an exception that escapes an event handler unguarded still
+// reaches the box through notify(), and the loop goes on.
+TEST(ErrorDisplay, UnguardedEventHandlerExceptionIsCaughtByTheLoop) {
+    class Throwing : public QObject {
+      public:
+        int events = 0;
+        bool event(QEvent* e) override {
+            if (e->type() != QEvent::User) {
+                return QObject::event(e);
+            }
+            if (++events == 1) {
+                throw Exception(QStringLiteral("From the loop"));
+            }
+            return true;
+        }
+    };
+    CapturedErrorBoxes captured;
+    Throwing receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::User);
+    EXPECT_EQ(receiver.events, 2);
+    ASSERT_EQ(captured.boxes.size(), 1u);
+    EXPECT_EQ(captured.boxes[0].text, QStringLiteral("From the loop."));
 }
 
 TEST(ErrorDisplay, GuardedHandlersAndMessageRules) {
