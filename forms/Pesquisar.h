@@ -8,7 +8,12 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TDataSource;
+class TDBGrid;
+class TDBNavigator;
+class TFDMemTable;
 class TTabControl;
+class TWideStringField;
 
 class TfrmPesquisar : public QWidget {
     Q_OBJECT
@@ -22,6 +27,15 @@ class TfrmPesquisar : public QWidget {
     QPushButton* btPesquisar;
     QLineEdit* edTelefone;
     TTabControl* TabControl1;
-    QWidget* DBNavigator1;
-    QWidget* DBGrid1;
+    TDBNavigator* DBNavigator1;
+    TDBGrid* DBGrid1;
+
+    // The job table and its binding to the grid and the navigator. The table
+    // starts closed and empty.
+    TFDMemTable* FDMemTable1;
+    TWideStringField* FDMemTable1idjob;
+    TWideStringField* FDMemTable1telefone;
+    TWideStringField* FDMemTable1mensagem;
+    TWideStringField* FDMemTable1status;
+    TDataSource* DataSource1;
 };

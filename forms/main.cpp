@@ -1,6 +1,10 @@
 #include "forms/main.h"
 
 #include "forms/SearchLayout.h"
+#include "jobs/JobTable.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/widgets/DBGrid.h"
+#include "platform/widgets/DBNavigator.h"
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
@@ -12,11 +16,19 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     btPesquisar = layout.btPesquisar;
     TabControl1 = layout.TabControl1;
 
-    DBNavigator1 = new QWidget;
+    FDMemTable1 = new TFDMemTable(this);
+    FDMemTable1->setObjectName(QStringLiteral("FDMemTable1"));
+    FDMemTable1->BeginLoading();
+    DefineDirectTable(*FDMemTable1);
+
+    DBNavigator1 = new TDBNavigator;
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    DBGrid1 = new QWidget;
+    DBGrid1 = new TDBGrid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    ApplyWindowFont(DBGrid1);
     PlaceDataViews(layout, DBNavigator1, QSize(240, 25), DBGrid1, 173);
+
+    FDMemTable1->EndLoading();
 }
 
 TfrmMain::~TfrmMain() = default;

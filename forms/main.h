@@ -8,6 +8,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TDBGrid;
+class TDBNavigator;
+class TFDMemTable;
 class TTabControl;
 
 class TfrmMain : public QWidget {
@@ -22,6 +25,10 @@ class TfrmMain : public QWidget {
     QLineEdit* edTelefone;
     QPushButton* btPesquisar;
     TTabControl* TabControl1;
-    QWidget* DBNavigator1;
-    QWidget* DBGrid1;
+    // Linked to no data source: the window's table has no view.
+    TDBNavigator* DBNavigator1;
+    TDBGrid* DBGrid1;
+
+    // Closed and without fields until a load defines them.
+    TFDMemTable* FDMemTable1;
 };

@@ -1,0 +1,355 @@
+// How fast and how compact the JSON reader is on job replies of 1,000,
+// 100,000 and 1,000,000 jobs, next to two anchors measured in the same run:
+//
+//   Ours_ParseJSONValue   ParseJSONValue on the reply already decoded to a
+//                         QString (decoding is not timed);
+//   RapidJSON_QString     RapidJSON parsing the UTF-8 bytes, then every
+//                         string, member names included, made into a QString
+//                         (each one dropped right away, the cheapest form of
+//                         this anchor);
+//   Simdjson_DOM          simdjson's DOM on the padded UTF-8 bytes, with the
+//                         parser reused between iterations (no QStrings).
+//
+// Memory_* runs once per size and reports the peak of what the C allocator
+// held during the parse (peak_x) and what the tree holds afterwards (held_x),
+// both as multiples of the reply's UTF-8 size. Every allocation counts, Qt's
+// and the libraries' too: malloc and friends are wrapped below.
+//
+// At the end the ratios ours / anchor are printed per size, by wall-clock and
+// by CPU time (the CPU figure is the steadier one on a shared machine).
+//
+// Run: build/default/bench/json_bench   (--benchmark_filter=/100000 for one size)
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <rapidjson/document.h>
+#include <simdjson.h>
+
+#include <QString>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/json/JSONArena.h"
+#include "platform/json/JSONValue.h"
+
+// ---------------------------------------------------------------------------
+// Allocation accounting
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t align, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+std::atomic<long long> liveBytes{0};
+std::atomic<long long> peakBytes{0};
+
+void Counted(void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    const auto size = static_cast<long long>(malloc_usable_size(block));
+    const long long now = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
+    long long peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void Uncounted(void* block) {
+    if (block != nullptr) {
+        liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)),
+                            std::memory_order_relaxed);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) noexcept {
+    void* block = __libc_malloc(size);
+    Counted(block);
+    return block;
+}
+void* calloc(size_t count, size_t size) noexcept {
+    void* block = __libc_calloc(count, size);
+    Counted(block);
+    return block;
+}
+void* realloc(void* block, size_t size) noexcept {
+    const long long before =
+        block != nullptr ? static_cast<long long>(malloc_usable_size(block)) : 0;
+    void* moved = __libc_realloc(block, size);
+    if (moved != nullptr || size == 0) {
+        liveBytes.fetch_sub(before, std::memory_order_relaxed);
+        Counted(moved);
+    }
+    return moved;
+}
+void free(void* block) noexcept {
+    Uncounted(block);
+    __libc_free(block);
+}
+void* memalign(size_t align, size_t size) noexcept {
+    void* block = __libc_memalign(align, size);
+    Counted(block);
+    return block;
+}
+void* aligned_alloc(size_t align, size_t size) noexcept {
+    return memalign(align, size);
+}
+int posix_memalign(void** out, size_t align, size_t size) noexcept {
+    void* block = memalign(align, size);
+    if (block == nullptr) {
+        return ENOMEM;
+    }
+    *out = block;
+    return 0;
+}
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Replies
+
+struct Reply {
+    std::string utf8;
+    QString text;
+    simdjson::padded_string padded;
+};
+
+std::string Message(std::mt19937& random) {
+    static const char* const letters[] = {"\xC3\xA7", "\xC3\xA3", "\xC3\xA9", "\xC3\xB5",
+                                          "\xC3\xA1", "\xC3\xAA", "\xC3\xAD", "\xC3\xB3",
+                                          "\xC3\xBA", "\xC3\xA2", "\xC3\x87", "\xC3\x89"};
+    static const char plain[] = "abcdefghijklmnopqrstuvwxyz    abcdeimnorst,.0123456789ABCDEOPS";
+    static const char* const escapes[] = {"\\\"", "\\n", "\\u00e7", "\\\\", "\\/"};
+    static const char* const emoji[] = {"\xF0\x9F\x98\x80", "\xF0\x9F\x91\x8D", "\xE2\x9C\x85",
+                                        "\xF0\x9F\x93\xB1"};
+    const int length = 40 + static_cast<int>(random() % 121);
+    const int escapeAt = random() % 10 == 0 ? static_cast<int>(random() % length) : -1;
+    const int emojiAt = random() % 8 == 0 ? static_cast<int>(random() % length) : -1;
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        if (i == escapeAt) {
+            text += escapes[random() % std::size(escapes)];
+        } else if (i == emojiAt) {
+            text += emoji[random() % std::size(emoji)];
+        } else if (random() % 10 == 0) {
+            text += letters[random() % std::size(letters)];
+        } else {
+            text += plain[random() % (sizeof(plain) - 1)];
+        }
+    }
+    return text;
+}
+
+std::string MakeReply(int jobs) {
+    static const char* const states[] = {"enviado", "pendente", "entregue", "erro"};
+    std::mt19937 random(static_cast<unsigned>(jobs));
+    std::string reply = "{\"rs\":[";
+    for (int i = 0; i < jobs; ++i) {
+        if (i != 0) {
+            reply += ',';
+        }
+        reply += "{\"idjob\":\"" + std::to_string(1000000 + i) + "\",\"telefone\":\"55119" +
+                 std::to_string(10000000 + random() % 90000000) + "\",\"mensagem\":\"" +
+                 Message(random) + "\",\"status\":\"" + states[random() % std::size(states)] +
+                 "\"}";
+    }
+    reply += "]}";
+    return reply;
+}
+
+const Reply& ReplyOf(int jobs) {
+    static std::map<int, std::unique_ptr<Reply>> replies;
+    auto& reply = replies[jobs];
+    if (!reply) {
+        std::string utf8 = MakeReply(jobs);
+        QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        simdjson::padded_string padded(utf8);
+        reply.reset(new Reply{std::move(utf8), std::move(text), std::move(padded)});
+    }
+    return *reply;
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+template <typename Value>
+void ToQStrings(const Value& value) {
+    if (value.IsString()) {
+        QString text = QString::fromUtf8(value.GetString(), value.GetStringLength());
+        benchmark::DoNotOptimize(text.constData());
+    } else if (value.IsObject()) {
+        for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member) {
+            ToQStrings(member->name);
+            ToQStrings(member->value);
+        }
+    } else if (value.IsArray()) {
+        for (const auto& element : value.GetArray()) {
+            ToQStrings(element);
+        }
+    }
+}
+
+void Ours_ParseJSONValue(benchmark::State& state) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto value = ParseJSONValue(reply.text, false);
+        if (!value) {
+            state.SkipWithError("reply rejected");
+            break;
+        }
+        benchmark::DoNotOptimize(value.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.utf8.size()));
+}
+
+void RapidJSON_QString(benchmark::State& state) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(reply.utf8.data(), reply.utf8.size());
+        if (document.HasParseError()) {
+            state.SkipWithError("reply rejected");
+            break;
+        }
+        ToQStrings(document);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.utf8.size()));
+}
+
+void Simdjson_DOM(benchmark::State& state) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element document;
+        if (parser.parse(reply.padded).get(document) != simdjson::SUCCESS) {
+            state.SkipWithError("reply rejected");
+            break;
+        }
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.utf8.size()));
+}
+
+// Peak and held bytes of one parse, as multiples of the reply's UTF-8 size.
+template <typename Parse>
+void MeasureMemory(benchmark::State& state, Parse parse) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    double peak = 0;
+    double held = 0;
+    for (auto _ : state) {
+        const long long before = liveBytes.load();
+        peakBytes.store(before);
+        auto tree = parse(reply);
+        peak = static_cast<double>(peakBytes.load() - before);
+        held = static_cast<double>(liveBytes.load() - before);
+        benchmark::DoNotOptimize(tree.get());
+    }
+    const auto bytes = static_cast<double>(reply.utf8.size());
+    state.counters["reply_MB"] = bytes / 1e6;
+    state.counters["peak_x"] = peak / bytes;
+    state.counters["held_x"] = held / bytes;
+}
+
+void Memory_Ours(benchmark::State& state) {
+    // Chunks kept from earlier parses would hide part of the tree.
+    json_detail::DropSpareChunks();
+    MeasureMemory(state, [](const Reply& reply) { return ParseJSONValue(reply.text, false); });
+}
+
+void Memory_RapidJSON_UTF8(benchmark::State& state) {
+    MeasureMemory(state, [](const Reply& reply) {
+        auto document = std::make_unique<rapidjson::Document>();
+        document->Parse(reply.utf8.data(), reply.utf8.size());
+        return document;
+    });
+}
+
+void Memory_RapidJSON_UTF16(benchmark::State& state) {
+    using Utf16Document = rapidjson::GenericDocument<rapidjson::UTF16<char16_t>>;
+    MeasureMemory(state, [](const Reply& reply) {
+        auto document = std::make_unique<Utf16Document>();
+        document->Parse<rapidjson::kParseDefaultFlags, rapidjson::UTF8<>>(reply.utf8.data(),
+                                                                          reply.utf8.size());
+        return document;
+    });
+}
+
+constexpr int kSizes[] = {1000, 100000, 1000000};
+
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+    for (int jobs : kSizes) {
+        benchmark->Arg(jobs);
+    }
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(Ours_ParseJSONValue)->Apply(Sizes);
+BENCHMARK(RapidJSON_QString)->Apply(Sizes);
+BENCHMARK(Simdjson_DOM)->Apply(Sizes);
+BENCHMARK(Memory_Ours)->Apply(Sizes)->Iterations(1);
+BENCHMARK(Memory_RapidJSON_UTF8)->Apply(Sizes)->Iterations(1);
+BENCHMARK(Memory_RapidJSON_UTF16)->Apply(Sizes)->Iterations(1);
+
+// Prints the usual table, then ours / anchor per size.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                times_[run.benchmark_name()] = {run.GetAdjustedRealTime(),
+                                                run.GetAdjustedCPUTime()};
+            }
+        }
+    }
+
+    void PrintRatios() const {
+        for (int jobs : kSizes) {
+            const std::string size = "/" + std::to_string(jobs);
+            for (const char* anchor : {"RapidJSON_QString", "Simdjson_DOM"}) {
+                const auto ours = times_.find("Ours_ParseJSONValue" + size);
+                const auto other = times_.find(anchor + size);
+                if (ours != times_.end() && other != times_.end() && other->second.real > 0 &&
+                    other->second.cpu > 0) {
+                    std::printf("ratio Ours_ParseJSONValue / %s at %d jobs: %.2f real, %.2f cpu\n",
+                                anchor, jobs, ours->second.real / other->second.real,
+                                ours->second.cpu / other->second.cpu);
+                }
+            }
+        }
+    }
+
+  private:
+    struct Times {
+        double real;
+        double cpu;
+    };
+    std::map<std::string, Times> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

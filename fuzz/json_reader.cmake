@@ -1,0 +1,3 @@
+# The JSON reader under libFuzzer; scripts/fuzz seeds it with a scratch copy
+# of the shared JSON corpus plus fuzz/seeds/json_reader/.
+smsjobs_add_fuzzer(json_reader SOURCES json_reader.cpp LIBS smsjobs_json)

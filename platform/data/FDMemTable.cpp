@@ -1,0 +1,493 @@
+#include "platform/data/FDMemTable.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/data/DataSource.h"
+#include "platform/data/DatabaseError.h"
+
+TFDMemTable::TFDMemTable(QObject* owner) : QObject(owner), fieldDefs_(this), fields_(this) {}
+
+TFDMemTable::~TFDMemTable() {
+    destroying_ = true;
+    emit Destroying(this);
+    // Bound views see no table from here on.
+    const auto sources = sources_;
+    for (TDataSource* source : sources) {
+        source->SetDataSet(nullptr);
+    }
+    fields_.list_.clear();
+    defaults_.clear();
+    persistent_.clear();
+}
+
+void TFDMemTable::AdoptField(std::unique_ptr<TField> field) {
+    if (!field) {
+        return;
+    }
+    if (Active()) {
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
+    }
+    field->dataSet_ = this;
+    fields_.list_.push_back(field.get());
+    persistent_.push_back(std::move(field));
+}
+
+void TFDMemTable::CheckActive() const {
+    if (!Active()) {
+        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), this);
+    }
+}
+
+void TFDMemTable::CheckEditing() const {
+    if (state_ != dsEdit && state_ != dsInsert) {
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), this);
+    }
+}
+
+// --- opening and closing ---------------------------------------------------
+
+void TFDMemTable::SetActive(bool active) {
+    if (active) {
+        Open();
+    } else {
+        Close();
+    }
+}
+
+void TFDMemTable::Open() {
+    if (Active()) {
+        return;
+    }
+    if (fieldDefs_.IsEmpty()) {
+        if (persistent_.empty()) {
+            DatabaseError(QStringLiteral("Cannot open a dataset that has no fields"), this);
+        }
+        // The persistent fields describe the columns they need.
+        for (const auto& field : persistent_) {
+            TFieldDef& def =
+                fieldDefs_.Add(field->fieldName_, field->dataType_, field->size_, field->required_);
+            def.SetReadOnly(field->readOnly_);
+        }
+    }
+    for (int i = 0; i < fieldDefs_.Count(); ++i) {
+        const TFieldDef& def = fieldDefs_[i];
+        if (def.DataType() == ftUnknown) {
+            DatabaseError(QStringLiteral("Field '%1' is of an unknown type").arg(def.Name()), this);
+        }
+        if (fieldDefs_.IndexOf(def.Name()) != i) {
+            DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.Name()), this);
+        }
+    }
+    if (persistent_.empty()) {
+        for (int i = 0; i < fieldDefs_.Count(); ++i) {
+            const TFieldDef& def = fieldDefs_[i];
+            auto field = std::make_unique<TWideStringField>();
+            field->dataSet_ = this;
+            field->fieldName_ = def.Name();
+            field->size_ = def.Size();
+            field->required_ = def.Required();
+            field->readOnly_ = def.ReadOnly();
+            fields_.list_.push_back(field.get());
+            defaults_.push_back(std::move(field));
+        }
+    }
+    BindFields();
+
+    columns_ = fieldDefs_.Count();
+    rows_ = 0;
+    cells_.clear();
+    buffer_.assign(static_cast<std::size_t>(columns_), std::nullopt);
+    current_ = -1;
+    insertRow_ = -1;
+    bof_ = eof_ = true;
+    modified_ = false;
+    state_ = dsBrowse;
+    Notify(TDataEvent::LayoutChanged);
+}
+
+void TFDMemTable::BindFields() {
+    for (TField* field : fields_.list_) {
+        const int column = fieldDefs_.IndexOf(field->fieldName_);
+        if (column < 0) {
+            const QString name = field->fieldName_;
+            DestroyDefaultFields();
+            for (const auto& persistent : persistent_) {
+                persistent->column_ = -1;
+            }
+            DatabaseError(QStringLiteral("Field '%1' not found").arg(name), this);
+        }
+        field->column_ = column;
+    }
+}
+
+void TFDMemTable::DestroyDefaultFields() {
+    if (defaults_.empty()) {
+        return;
+    }
+    auto& list = fields_.list_;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [this](TField* field) {
+                                  return std::any_of(
+                                      defaults_.begin(), defaults_.end(),
+                                      [field](const auto& owned) { return owned.get() == field; });
+                              }),
+               list.end());
+    defaults_.clear();
+}
+
+void TFDMemTable::CreateDataSet() {
+    Close();
+    Open();
+}
+
+void TFDMemTable::Close() {
+    if (!Active()) {
+        return;
+    }
+    // An unposted edit or insert is dropped with the rows.
+    state_ = dsInactive;
+    modified_ = false;
+    insertRow_ = -1;
+    std::vector<Cell>().swap(cells_);
+    buffer_.clear();
+    rows_ = 0;
+    columns_ = 0;
+    current_ = -1;
+    bof_ = eof_ = true;
+    DestroyDefaultFields();
+    for (const auto& field : persistent_) {
+        field->column_ = -1;
+    }
+    Notify(TDataEvent::LayoutChanged);
+}
+
+// --- records -----------------------------------------------------------------
+
+void TFDMemTable::Append() {
+    CheckActive();
+    CheckBrowseMode();
+    BeginInsert(rows_, true);
+}
+
+void TFDMemTable::Insert() {
+    CheckActive();
+    CheckBrowseMode();
+    BeginInsert(current_ < 0 ? 0 : current_, false);
+}
+
+void TFDMemTable::BeginInsert(int position, bool atEnd) {
+    savedCurrent_ = current_;
+    savedBof_ = bof_;
+    savedEof_ = eof_;
+    for (Cell& cell : buffer_) {
+        cell.reset();
+    }
+    insertRow_ = position;
+    state_ = dsInsert;
+    modified_ = false;
+    if (atEnd) {
+        bof_ = false;
+        eof_ = true;
+    }
+    Notify(TDataEvent::RowInserted, position);
+    Notify(TDataEvent::StateChanged);
+}
+
+void TFDMemTable::Edit() {
+    CheckActive();
+    if (state_ == dsEdit || state_ == dsInsert) {
+        return;
+    }
+    if (rows_ == 0) {
+        Insert();
+        return;
+    }
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(current_) * columns_;
+    std::copy(first, first + columns_, buffer_.begin());
+    state_ = dsEdit;
+    modified_ = false;
+    Notify(TDataEvent::StateChanged);
+}
+
+void TFDMemTable::CheckRequiredFields() const {
+    for (const TField* field : fields_.list_) {
+        if (field->required_ && field->column_ >= 0 &&
+            !buffer_[static_cast<std::size_t>(field->column_)].has_value()) {
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->fieldName_),
+                          this);
+        }
+    }
+}
+
+void TFDMemTable::Post() {
+    CheckActive();
+    UpdateRecord();
+    if (checkRequired_) {
+        CheckRequiredFields();
+    }
+    if (state_ == dsEdit) {
+        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(current_) * columns_;
+        std::move(buffer_.begin(), buffer_.end(), first);
+        state_ = dsBrowse;
+        modified_ = false;
+        Notify(TDataEvent::RecordChanged, current_);
+        Notify(TDataEvent::StateChanged);
+        return;
+    }
+    const int position = insertRow_;
+    const auto at = cells_.begin() + static_cast<std::ptrdiff_t>(position) * columns_;
+    cells_.insert(at, std::make_move_iterator(buffer_.begin()),
+                  std::make_move_iterator(buffer_.end()));
+    ++rows_;
+    current_ = position;
+    insertRow_ = -1;
+    state_ = dsBrowse;
+    modified_ = false;
+    bof_ = eof_ = false;
+    Notify(TDataEvent::RecordChanged, position);
+    Notify(TDataEvent::StateChanged);
+}
+
+void TFDMemTable::Cancel() {
+    if (state_ == dsEdit) {
+        state_ = dsBrowse;
+        modified_ = false;
+        Notify(TDataEvent::RecordChanged, current_);
+        Notify(TDataEvent::StateChanged);
+    } else if (state_ == dsInsert) {
+        DiscardInsert();
+    }
+}
+
+void TFDMemTable::DiscardInsert() {
+    const int position = insertRow_;
+    insertRow_ = -1;
+    state_ = dsBrowse;
+    modified_ = false;
+    current_ = savedCurrent_;
+    bof_ = savedBof_;
+    eof_ = savedEof_;
+    Notify(TDataEvent::RowRemoved, position);
+    Notify(TDataEvent::StateChanged);
+}
+
+void TFDMemTable::Delete() {
+    CheckActive();
+    if (state_ == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (rows_ == 0) {
+        DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"), this);
+    }
+    const bool wasEditing = state_ == dsEdit;
+    state_ = dsBrowse;
+    modified_ = false;
+    const int row = current_;
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row) * columns_;
+    cells_.erase(first, first + columns_);
+    --rows_;
+    if (rows_ == 0) {
+        current_ = -1;
+        bof_ = eof_ = true;
+    } else {
+        current_ = std::min(row, rows_ - 1);
+        bof_ = eof_ = false;
+    }
+    Notify(TDataEvent::RowRemoved, row);
+    if (wasEditing) {
+        Notify(TDataEvent::StateChanged);
+    }
+    Notify(TDataEvent::Scrolled);
+}
+
+void TFDMemTable::CheckBrowseMode() {
+    CheckActive();
+    if (state_ == dsEdit || state_ == dsInsert) {
+        UpdateRecord();
+        if (modified_) {
+            Post();
+        } else {
+            Cancel();
+        }
+    }
+}
+
+void TFDMemTable::UpdateRecord() {
+    CheckEditing();
+    Notify(TDataEvent::UpdateRecord);
+}
+
+void TFDMemTable::Refresh() {
+    CheckBrowseMode();
+    Notify(TDataEvent::DataSetChanged);
+}
+
+// --- cursor ------------------------------------------------------------------
+
+void TFDMemTable::First() {
+    CheckBrowseMode();
+    if (rows_ > 0) {
+        current_ = 0;
+    }
+    bof_ = true;
+    eof_ = rows_ == 0;
+    Notify(TDataEvent::Scrolled);
+}
+
+void TFDMemTable::Last() {
+    CheckBrowseMode();
+    if (rows_ > 0) {
+        current_ = rows_ - 1;
+    }
+    eof_ = true;
+    bof_ = rows_ == 0;
+    Notify(TDataEvent::Scrolled);
+}
+
+void TFDMemTable::Prior() {
+    MoveBy(-1);
+}
+
+void TFDMemTable::Next() {
+    MoveBy(1);
+}
+
+int TFDMemTable::MoveBy(int distance) {
+    CheckBrowseMode();
+    if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) {
+        return 0;
+    }
+    if (rows_ == 0) {
+        bof_ = eof_ = true;
+        return 0;
+    }
+    bof_ = eof_ = false;
+    long long target = static_cast<long long>(current_) + distance;
+    if (target >= rows_) {
+        target = rows_ - 1;
+        eof_ = true;
+    } else if (target < 0) {
+        target = 0;
+        bof_ = true;
+    }
+    const int moved = static_cast<int>(target) - current_;
+    current_ = static_cast<int>(target);
+    Notify(TDataEvent::Scrolled);
+    return moved;
+}
+
+void TFDMemTable::SetRecNo(int recNo) {
+    CheckBrowseMode();
+    if (rows_ == 0) {
+        return;
+    }
+    const int target = std::clamp(recNo - 1, 0, rows_ - 1);
+    if (target != current_) {
+        current_ = target;
+        bof_ = eof_ = false;
+        Notify(TDataEvent::Scrolled);
+    }
+}
+
+// --- views -------------------------------------------------------------------
+
+void TFDMemTable::EnableControls() {
+    if (disableCount_ == 0) {
+        return;
+    }
+    if (--disableCount_ == 0) {
+        const TDataEvent event =
+            pending_ == Pending::Layout ? TDataEvent::LayoutChanged : TDataEvent::DataSetChanged;
+        pending_ = Pending::None;
+        Notify(event);
+    }
+}
+
+int TFDMemTable::CurrentDisplayRow() const {
+    if (state_ == dsInactive) {
+        return -1;
+    }
+    return state_ == dsInsert ? insertRow_ : current_;
+}
+
+int TFDMemTable::StorageRow(int displayRow) const {
+    int row = displayRow;
+    if (state_ == dsInsert && displayRow >= insertRow_) {
+        row = displayRow == insertRow_ ? -1 : displayRow - 1;
+    }
+    return row >= 0 && row < rows_ ? row : -1;
+}
+
+const TFDMemTable::Cell* TFDMemTable::CellAt(int displayRow, int column) const {
+    if (column < 0 || column >= columns_ || state_ == dsInactive) {
+        return nullptr;
+    }
+    if ((state_ == dsInsert && displayRow == insertRow_) ||
+        (state_ == dsEdit && displayRow == current_)) {
+        return &buffer_[static_cast<std::size_t>(column)];
+    }
+    const int row = StorageRow(displayRow);
+    if (row < 0) {
+        return nullptr;
+    }
+    return &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(column)];
+}
+
+const TFDMemTable::Cell* TFDMemTable::CurrentCell(int column) const {
+    const int row = CurrentDisplayRow();
+    return row < 0 ? nullptr : CellAt(row, column);
+}
+
+QString TFDMemTable::DisplayText(int displayRow, const TField& field) const {
+    const Cell* cell = CellAt(displayRow, field.column_);
+    return cell && cell->has_value() ? **cell : QString();
+}
+
+void TFDMemTable::SetFieldValue(TField& field, Cell value) {
+    CheckActive();
+    CheckEditing();
+    if (field.column_ < 0) {
+        DatabaseError(QStringLiteral("Field '%1' not found").arg(field.fieldName_), this);
+    }
+    if (field.readOnly_) {
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.fieldName_), this);
+    }
+    buffer_[static_cast<std::size_t>(field.column_)] = std::move(value);
+    modified_ = true;
+    Notify(TDataEvent::RecordChanged, CurrentDisplayRow(), &field);
+}
+
+void TFDMemTable::Notify(TDataEvent event, int row, const TField* field) {
+    if (disableCount_ > 0) {
+        // Suspended views are not asked for pending input either: code that
+        // posts in bulk works with the values it wrote itself.
+        if (event == TDataEvent::UpdateRecord) {
+            return;
+        }
+        const Pending pending =
+            event == TDataEvent::LayoutChanged ? Pending::Layout : Pending::DataSet;
+        pending_ = std::max(pending_, pending);
+        return;
+    }
+    const TDataEventInfo info{event, row, field};
+    // A view may rebind while it is being told: tell only sources still bound.
+    const auto sources = sources_;
+    for (TDataSource* source : sources) {
+        if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) {
+            source->NotifyLinks(info);
+        }
+    }
+}
+
+void TFDMemTable::AddSource(TDataSource* source) {
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+        sources_.push_back(source);
+    }
+}
+
+void TFDMemTable::RemoveSource(TDataSource* source) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}

@@ -1,0 +1,111 @@
+// Fields: the typed handles through which code and views read and write the
+// current record of a memory table.
+//
+// A table has either persistent fields, added once and alive as long as the
+// table, or default fields, created from the field definitions when the table
+// opens and destroyed when it closes. Either way the table owns them.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "platform/data/FieldDefs.h"
+
+class TFDMemTable;
+
+class TField {
+  public:
+    virtual ~TField();
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    TFDMemTable* DataSet() const { return dataSet_; }
+
+    // The column this field binds to, by name without regard to case.
+    const QString& FieldName() const { return fieldName_; }
+    TFieldType DataType() const { return dataType_; }
+    // Text stored through this field is cut to Size UTF-16 code units (0: no
+    // limit); a view's editor takes no more than that.
+    int Size() const { return size_; }
+    // In characters of the width of "0"; a view's initial column width.
+    int DisplayWidth() const { return displayWidth_ < 0 ? size_ : displayWidth_; }
+    // The column title; the field name unless set.
+    QString DisplayLabel() const { return displayLabel_.isEmpty() ? fieldName_ : displayLabel_; }
+    bool Required() const { return required_; }
+    bool ReadOnly() const { return readOnly_; }
+    bool Visible() const { return visible_; }
+
+    // Name, size, and the flags that travel to field definitions may change
+    // only while the table is closed (EDatabaseError otherwise).
+    void SetFieldName(const QString& name);
+    void SetSize(int size);
+    void SetRequired(bool required);
+    void SetReadOnly(bool readOnly);
+    // Display settings may change at any time; bound views follow.
+    void SetDisplayWidth(int width);
+    void SetDisplayLabel(const QString& label);
+    void SetVisible(bool visible);
+
+    // Position among the table's fields.
+    int Index() const;
+    // 1-based storage column while the table is open, 0 otherwise.
+    int FieldNo() const { return column_ + 1; }
+
+    // The current record's value: in edit or insert mode the pending one.
+    // A closed table reads as null.
+    bool IsNull() const;
+    QString AsString() const;
+    // Writes need the table in edit or insert mode; text longer than Size is
+    // cut, no error raised.
+    void SetAsString(const QString& text);
+    void SetNull();
+    void Clear() { SetNull(); }
+
+  protected:
+    explicit TField(TFieldType dataType) : dataType_(dataType) {}
+
+  private:
+    friend class TFDMemTable;
+    void CheckInactive() const;
+    void CheckDataSet() const;
+    void LayoutChanged();
+
+    TFDMemTable* dataSet_ = nullptr;
+    TFieldType dataType_;
+    QString fieldName_;
+    QString displayLabel_;
+    int size_ = 20;
+    int displayWidth_ = -1;
+    bool required_ = false;
+    bool readOnly_ = false;
+    bool visible_ = true;
+    int column_ = -1;
+};
+
+class TWideStringField : public TField {
+  public:
+    TWideStringField() : TField(ftWideString) {}
+};
+
+// The ordered list of a table's fields.
+class TFields {
+  public:
+    int Count() const { return static_cast<int>(list_.size()); }
+    TField* Fields(int index) const;
+    TField* operator[](int index) const { return Fields(index); }
+    // Lookup by name without regard to case; FindField gives null for an
+    // unknown name, FieldByName raises EDatabaseError.
+    TField* FindField(const QString& name) const;
+    TField* FieldByName(const QString& name) const;
+
+    auto begin() const { return list_.begin(); }
+    auto end() const { return list_.end(); }
+
+  private:
+    friend class TFDMemTable;
+    explicit TFields(TFDMemTable* dataSet) : dataSet_(dataSet) {}
+
+    TFDMemTable* dataSet_;
+    std::vector<TField*> list_;
+};

@@ -1,0 +1,80 @@
+// Field definitions: the storage columns a memory table creates when it is
+// opened. A list can stand alone (a loader's working list) or belong to a
+// table, in which case it may change only while the table is closed.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TFDMemTable;
+class TFieldDefs;
+
+// Every column of these tables holds nullable UTF-16 text; the type is kept so
+// definitions and fields can be compared and copied faithfully.
+enum TFieldType { ftUnknown, ftWideString };
+
+class TFieldDef {
+  public:
+    TFieldDef(const TFieldDef&) = delete;
+    TFieldDef& operator=(const TFieldDef&) = delete;
+
+    const QString& Name() const { return name_; }
+    TFieldType DataType() const { return dataType_; }
+    // Maximum length in UTF-16 code units; 0 means unbounded.
+    int Size() const { return size_; }
+    bool Required() const { return required_; }
+    bool ReadOnly() const { return readOnly_; }
+    int Index() const;
+
+    // Each setter raises EDatabaseError while the owning table is open.
+    void SetName(const QString& name);
+    void SetDataType(TFieldType type);
+    void SetSize(int size);
+    void SetRequired(bool required);
+    void SetReadOnly(bool readOnly);
+
+  private:
+    friend class TFieldDefs;
+    explicit TFieldDef(TFieldDefs* owner) : owner_(owner) {}
+
+    TFieldDefs* owner_;
+    QString name_;
+    TFieldType dataType_ = ftUnknown;
+    int size_ = 0;
+    bool required_ = false;
+    bool readOnly_ = false;
+};
+
+class TFieldDefs {
+  public:
+    // dataSet is the table whose columns these are, or null for a free list.
+    explicit TFieldDefs(TFDMemTable* dataSet = nullptr);
+    ~TFieldDefs();
+    TFieldDefs(const TFieldDefs&) = delete;
+    TFieldDefs& operator=(const TFieldDefs&) = delete;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool IsEmpty() const { return items_.empty(); }
+    TFieldDef& Items(int index) const;
+    TFieldDef& operator[](int index) const { return Items(index); }
+
+    TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
+    // A blank definition to be filled in by its setters.
+    TFieldDef& AddFieldDef();
+    void Clear();
+    // Replaces every definition by a copy of source's.
+    void Assign(const TFieldDefs& source);
+
+    // Lookups compare names without regard to case.
+    int IndexOf(const QString& name) const;
+    TFieldDef* Find(const QString& name) const;
+
+  private:
+    friend class TFieldDef;
+    void CheckInactive() const;
+
+    TFDMemTable* dataSet_;
+    std::vector<std::unique_ptr<TFieldDef>> items_;
+};

@@ -1,0 +1,225 @@
+// The JSON reader: a read-only tree of values built from a reply text, with
+// lookup by member name or by dotted path, a display text and a compact text.
+//
+// Ownership. ParseJSONValue hands out the top value; it owns the whole tree,
+// and releasing it releases everything below it. Values found inside the tree
+// (GetValue, Item, GetValueByPath, pair values) are borrowed: they live as
+// long as the top value that holds them. To keep a found value longer than
+// its tree, take it out with DetachValueByPath (cheap, shares the storage) or
+// make an independent deep copy with Clone.
+//
+// The tree is never changed once read, so a detached value and the rest of
+// its tree may share storage without anybody noticing; the storage goes away
+// with the last owner.
+//
+// Depth. Texts nested deeper than JSONMaxDepth levels are rejected, so every
+// walk of a tree (copy, compact text, release) is bounded whatever the reply.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class TJSONValue;
+class TJSONObject;
+class TJSONArray;
+class TJSONString;
+class TJSONNumber;
+class TJSONTrue;
+class TJSONFalse;
+class TJSONNull;
+class TJSONPair;
+
+// Objects and arrays nested deeper than this are not accepted.
+inline constexpr int JSONMaxDepth = 1000;
+
+enum class TJSONKind : std::uint8_t { Object, Array, String, Number, True, False, Null };
+
+namespace json_detail {
+class Arena;
+struct Access;
+
+// Where the characters or children of a value are kept.
+enum class Form : std::uint8_t {
+    None,      // words, empty containers
+    Inline8,   // up to 16 code units below U+0100, in the value itself
+    Inline16,  // up to 8 code units, in the value itself
+    Arena8,    // code units below U+0100 kept one byte each in the tree's storage
+    Arena16,   // UTF-16 code units in the tree's storage
+    Shared,    // a QString kept by the tree's storage (member names)
+    Block,     // the children of an array or object in the tree's storage
+};
+
+inline constexpr int InlineNarrow = 16;
+inline constexpr int InlineWide = 8;
+
+// The state of one value: 24 bytes, so that a value with its vtable fits in
+// 32 and an array of them is one block.
+struct Rep {
+    struct Stored {
+        const void* data;
+        // Set on values that own a share of the storage (a top value); null
+        // inside the tree.
+        Arena* owner;
+    };
+    union Payload {
+        Stored stored;
+        char narrow[InlineNarrow];
+        char16_t wide[InlineWide];
+    } payload;
+    // Code units of a string or number, elements or members of a container.
+    std::uint32_t count;
+    TJSONKind kind;
+    Form form;
+};
+}  // namespace json_detail
+
+class TJSONValue {
+  public:
+    virtual ~TJSONValue();
+    TJSONValue(const TJSONValue&) = delete;
+    TJSONValue& operator=(const TJSONValue&) = delete;
+
+    TJSONKind Kind() const noexcept { return rep_.kind; }
+    bool IsObject() const noexcept { return rep_.kind == TJSONKind::Object; }
+    bool IsArray() const noexcept { return rep_.kind == TJSONKind::Array; }
+    // True for numbers as well: a number is a kind of string value.
+    bool IsString() const noexcept {
+        return rep_.kind == TJSONKind::String || rep_.kind == TJSONKind::Number;
+    }
+    bool IsNumber() const noexcept { return rep_.kind == TJSONKind::Number; }
+    bool IsTrue() const noexcept { return rep_.kind == TJSONKind::True; }
+    bool IsFalse() const noexcept { return rep_.kind == TJSONKind::False; }
+    bool IsNull() const noexcept { return rep_.kind == TJSONKind::Null; }
+
+    // Display text: a string's characters; a number read back and written
+    // in the operator's locale (throws Exception with "'<text>' is not a
+    // valid integer value" or "'<text>' is not a valid floating point
+    // value" when it cannot be); "true", "false", "null"; empty for objects
+    // and arrays.
+    QString Value() const;
+
+    // Compact JSON text without any whitespace. In strings only the double
+    // quote gets a backslash; every other character is written as it is.
+    QString ToString() const;
+
+    // The value a dotted path designates: pieces cut at ".", each a member
+    // name optionally followed by "[index]" steps (e.g. "rs[0].idjob"). An
+    // empty path gives this value; a step on the wrong kind, a missing member
+    // or an index outside the array gives nullptr. Empty pieces ("a..b")
+    // are skipped. The result is borrowed from this tree.
+    const TJSONValue* GetValueByPath(const QString& path) const;
+
+    // A deep copy that owns its own storage and shares nothing mutable with
+    // this tree.
+    std::unique_ptr<TJSONValue> Clone() const;
+
+  protected:
+    explicit TJSONValue(const json_detail::Rep& rep) noexcept : rep_(rep) {}
+
+    // The characters of a string, number or member name.
+    QString Characters() const;
+
+    json_detail::Rep rep_;
+
+  private:
+    friend struct json_detail::Access;
+};
+
+// A member of an object: a name (itself a string value) and a value. Several
+// members of one object may bear the same name; repeated names share one
+// name value within a tree.
+class TJSONPair {
+  public:
+    TJSONPair(const TJSONPair&) = delete;
+    TJSONPair& operator=(const TJSONPair&) = delete;
+
+    const TJSONString* JsonString() const noexcept { return name_; }
+    QString Name() const;
+    const TJSONValue* JsonValue() const noexcept;
+
+  private:
+    friend struct json_detail::Access;
+    explicit TJSONPair(const TJSONString* name) noexcept : name_(name) {}
+
+    const TJSONString* name_;
+    alignas(TJSONValue) unsigned char value_[sizeof(TJSONValue)];
+};
+
+class TJSONObject final : public TJSONValue {
+  public:
+    int Count() const noexcept { return static_cast<int>(rep_.count); }
+    // Member i in text order; nullptr outside 0..Count()-1.
+    const TJSONPair* Pair(int i) const noexcept;
+    std::span<const TJSONPair> Pairs() const noexcept;
+    // The value of the first member whose name equals name code unit for
+    // code unit, or nullptr.
+    const TJSONValue* GetValue(const QString& name) const noexcept;
+
+  private:
+    friend struct json_detail::Access;
+    explicit TJSONObject(const json_detail::Rep& rep) noexcept : TJSONValue(rep) {}
+};
+
+class TJSONArray final : public TJSONValue {
+  public:
+    int Count() const noexcept { return static_cast<int>(rep_.count); }
+    // Element i; nullptr outside 0..Count()-1.
+    const TJSONValue* Item(int i) const noexcept;
+
+  private:
+    friend struct json_detail::Access;
+    explicit TJSONArray(const json_detail::Rep& rep) noexcept : TJSONValue(rep) {}
+};
+
+class TJSONString : public TJSONValue {
+  private:
+    friend struct json_detail::Access;
+
+  protected:
+    explicit TJSONString(const json_detail::Rep& rep) noexcept : TJSONValue(rep) {}
+};
+
+// Keeps the number's text exactly as written; Value() converts on demand.
+class TJSONNumber final : public TJSONString {
+  private:
+    friend struct json_detail::Access;
+    explicit TJSONNumber(const json_detail::Rep& rep) noexcept : TJSONString(rep) {}
+};
+
+class TJSONTrue final : public TJSONValue {
+  private:
+    friend struct json_detail::Access;
+    explicit TJSONTrue(const json_detail::Rep& rep) noexcept : TJSONValue(rep) {}
+};
+
+class TJSONFalse final : public TJSONValue {
+  private:
+    friend struct json_detail::Access;
+    explicit TJSONFalse(const json_detail::Rep& rep) noexcept : TJSONValue(rep) {}
+};
+
+class TJSONNull final : public TJSONValue {
+  private:
+    friend struct json_detail::Access;
+    explicit TJSONNull(const json_detail::Rep& rep) noexcept : TJSONValue(rep) {}
+};
+
+// Reads a whole JSON text. Returns the top value, or nullptr when the text is
+// not accepted; never throws. A byte order mark at the start is skipped when
+// anything follows it; whitespace is space, tab, LF and CR only; an object or
+// array at the top may be followed by whitespace, any other top value by
+// nothing at all. The text is read up to its length, NUL characters included.
+// useBool is accepted for callers written against the flag: the words true
+// and false give TJSONTrue and TJSONFalse either way.
+std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) noexcept;
+
+// Takes the value that path designates out of the tree held by root, as a
+// value of its own; the rest of the tree is released. Returns nullptr (and
+// still releases the tree) when the path designates nothing. The detached
+// value keeps the tree's storage alive until it is released itself, so use
+// Clone instead when a small part of a large tree is to be kept for long.
+std::unique_ptr<TJSONValue> DetachValueByPath(std::unique_ptr<TJSONValue> root,
+                                              const QString& path);

@@ -1,0 +1,29 @@
+#include "platform/widgets/ConfirmBox.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+ConfirmHook& Hook() {
+    static ConfirmHook hook;
+    return hook;
+}
+}  // namespace
+
+ConfirmHook SetConfirmHook(ConfirmHook hook) {
+    return std::exchange(Hook(), std::move(hook));
+}
+
+bool ConfirmBox(QWidget* parent, const QString& text) {
+    if (const ConfirmHook hook = Hook()) {
+        return hook(text);
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent ? parent->window() : nullptr);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}

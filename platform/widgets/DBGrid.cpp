@@ -1,0 +1,618 @@
+#include "platform/widgets/DBGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+#include "platform/core/ExceptionGuard.h"
+#include "platform/widgets/ConfirmBox.h"
+#include "platform/widgets/DBGridModel.h"
+
+namespace {
+
+// Cell and title texts start this far from the left border, as in the
+// classic data grid; the width rule's "+ 4" leaves this margin on both sides.
+constexpr int kTextMargin = 2;
+constexpr int kBlankColumnWidth = 64;
+
+QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
+    if (!(option.state & QStyle::State_Enabled)) {
+        return QPalette::Disabled;
+    }
+    return option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
+}
+
+void DrawCellText(QPainter* painter, const QRect& rect, const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    painter->save();
+    painter->setClipRect(rect);
+    painter->drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+// The header strips end with the last column and the last row: the space
+// beyond them is the grid's background, as in the classic grid, not more
+// header.
+void PaintBeyondSections(QHeaderView* header) {
+    const int end = header->length() - header->offset();
+    QWidget* area = header->viewport();
+    const bool horizontal = header->orientation() == Qt::Horizontal;
+    const int extent = horizontal ? area->width() : area->height();
+    if (end >= extent) {
+        return;
+    }
+    QPainter painter(area);
+    const QRect rest = horizontal ? QRect(end, 0, extent - end, area->height())
+                                  : QRect(0, end, area->width(), extent - end);
+    painter.fillRect(rest, header->palette().base());
+}
+
+// Titles drawn with the grid's own margin instead of the style's wider one,
+// so a column as wide as its title + 4 shows the whole title.
+class TitleHeader : public QHeaderView {
+  public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        PaintBeyondSections(this);
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        const QString title = option.text;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->setPen(option.palette.color(ColorGroupOf(option), QPalette::ButtonText));
+        DrawCellText(painter, rect, title);
+    }
+};
+
+// The row indicator: a header column in front of the cells that marks the
+// current row, with an edit or insert mark while the record is being changed.
+class Indicator : public QHeaderView {
+  public:
+    explicit Indicator(TDBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setMinimumWidth(TDBGrid::kIndicatorWidth);
+    }
+
+    QSize sizeHint() const override {
+        return QSize(TDBGrid::kIndicatorWidth, defaultSectionSize());
+    }
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QStyleOptionHeader option;
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        const TDataSetState state = grid_->IndicatorState(logicalIndex);
+        if (state == dsInactive) {
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor ink = option.palette.color(ColorGroupOf(option), QPalette::ButtonText);
+        const QPointF c = QRectF(rect).center();
+        if (state == dsBrowse) {
+            QPainterPath arrow;
+            arrow.moveTo(c.x() - 2, c.y() - 4);
+            arrow.lineTo(c.x() + 3, c.y());
+            arrow.lineTo(c.x() - 2, c.y() + 4);
+            arrow.closeSubpath();
+            painter->fillPath(arrow, ink);
+        } else if (state == dsEdit) {
+            painter->setPen(QPen(ink, 1));
+            painter->drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+            painter->drawLine(QPointF(c.x() - 2, c.y() - 4.5), QPointF(c.x() + 2, c.y() - 4.5));
+            painter->drawLine(QPointF(c.x() - 2, c.y() + 4.5), QPointF(c.x() + 2, c.y() + 4.5));
+        } else {
+            painter->setPen(QPen(ink, 1.3));
+            for (int i = 0; i < 3; ++i) {
+                painter->save();
+                painter->translate(c);
+                painter->rotate(60.0 * i);
+                painter->drawLine(QPointF(0, -3.5), QPointF(0, 3.5));
+                painter->restore();
+            }
+        }
+        painter->restore();
+    }
+
+  private:
+    TDBGrid* grid_;
+};
+
+}  // namespace
+
+class TDBGrid::Link : public TDataLink {
+  public:
+    explicit Link(TDBGrid& grid) : grid_(grid) {}
+
+  protected:
+    void DataEvent(const TDataEventInfo& info) override { grid_.DataEvent(info); }
+
+  private:
+    TDBGrid& grid_;
+};
+
+// The cell editor and the cell painting. The editor takes at most the
+// field's size, and only text the operator changed is written back, so an
+// editor opened and left alone does not mark the record as changed.
+class TDBGrid::Delegate : public QStyledItemDelegate {
+  public:
+    explicit Delegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        if (const TField* field = grid_->model_->FieldAt(index.column());
+            field && field->Size() > 0) {
+            editor->setMaxLength(field->Size());
+        }
+        grid_->editor_ = editor;
+        grid_->editorColumn_ = index.column();
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (editor == grid_->editor_) {
+            grid_->editor_ = nullptr;
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        // Keep the operator's typing when the record changes underneath.
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && !line->isModified()) {
+            line->setText(index.data(Qt::EditRole).toString());
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && line->isModified() && model->setData(index, line->text(), Qt::EditRole)) {
+            line->setModified(false);
+        }
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget* widget = item.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(ColorGroupOf(item), item.state & QStyle::State_Selected
+                                                                   ? QPalette::HighlightedText
+                                                                   : QPalette::Text));
+        DrawCellText(painter, item.rect, text);
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                auto* editor = qobject_cast<QLineEdit*>(object);
+                // The first Esc drops the typing; with nothing typed it drops
+                // the record's changes as well.
+                const bool typed = editor && editor->isModified();
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                if (!typed) {
+                    grid_->CancelRecord();
+                }
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+  private:
+    TDBGrid* grid_;
+};
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QTableView(parent),
+      link_(std::make_unique<Link>(*this)),
+      model_(new TDBGridModel(*link_, this)) {
+    setHorizontalHeader(new TitleHeader(this));
+    setVerticalHeader(new Indicator(this));
+    setModel(model_);
+    setItemDelegate(new Delegate(this));
+
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    setSortingEnabled(false);
+    setShowGrid(true);
+
+    QHeaderView* titles = horizontalHeader();
+    // Clicking a title does nothing; dragging its border resizes the column.
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStretchLastSection(false);
+    titles->setMinimumSectionSize(4);
+    titles->setDefaultSectionSize(kBlankColumnWidth);
+    ApplyRowHeight();
+
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    model_->Reset();
+    ApplyColumnWidths();
+}
+
+TDBGrid::~TDBGrid() {
+    // Focus moves while the widget tree is torn down; this grid is no
+    // longer there to react.
+    disconnect(focusConnection_);
+    link_.reset();
+}
+
+TDataSource* TDBGrid::DataSource() const {
+    return link_->DataSource();
+}
+
+TFDMemTable* TDBGrid::Table() const {
+    return link_ ? link_->DataSet() : nullptr;
+}
+
+void TDBGrid::SetDataSource(TDataSource* dataSource) {
+    link_->SetDataSource(dataSource);
+}
+
+TField* TDBGrid::ColumnField(int column) const {
+    return model_->FieldAt(column);
+}
+
+int TDBGrid::DefaultColumnWidth(const TField& field) const {
+    // display width x (w - o) + o + 4, with o = 0: scalable fonts have no
+    // overhang.
+    const int digit = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
+    const int width = field.DisplayWidth() * digit + 4;
+    const int title =
+        QFontMetrics(horizontalHeader()->font()).horizontalAdvance(field.DisplayLabel()) + 4;
+    return std::max(width, title);
+}
+
+TDataSetState TDBGrid::IndicatorState(int row) const {
+    const TFDMemTable* table = Table();
+    if (!table || !table->Active() || row != table->CurrentDisplayRow()) {
+        return dsInactive;
+    }
+    return table->State();
+}
+
+bool TDBGrid::CanModify() const {
+    const TFDMemTable* table = Table();
+    return table && table->Active();
+}
+
+void TDBGrid::ApplyRowHeight() {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+void TDBGrid::ApplyColumnWidths() {
+    QHeaderView* titles = horizontalHeader();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        const TField* field = model_->FieldAt(column);
+        titles->resizeSection(column, field ? DefaultColumnWidth(*field) : kBlankColumnWidth);
+    }
+}
+
+void TDBGrid::DataEvent(const TDataEventInfo& info) {
+    if (info.event == TDataEvent::UpdateRecord) {
+        WriteEditor();
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> syncing(syncing_, true);
+        switch (info.event) {
+            case TDataEvent::LayoutChanged:
+                CloseEditorDiscarding();
+                model_->Reset();
+                ApplyColumnWidths();
+                break;
+            case TDataEvent::DataSetChanged: {
+                // Same columns, rows anew: keep the widths the operator set.
+                CloseEditorDiscarding();
+                std::vector<int> widths;
+                for (int column = 0; column < model_->columnCount(); ++column) {
+                    widths.push_back(columnWidth(column));
+                }
+                model_->Reset();
+                if (static_cast<int>(widths.size()) == model_->columnCount()) {
+                    for (int column = 0; column < model_->columnCount(); ++column) {
+                        setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+                    }
+                } else {
+                    ApplyColumnWidths();
+                }
+                break;
+            }
+            case TDataEvent::RowInserted:
+                model_->InsertRow(info.row);
+                break;
+            case TDataEvent::RowRemoved:
+                CloseEditorDiscarding();
+                model_->RemoveRow(info.row);
+                break;
+            case TDataEvent::RecordChanged:
+                model_->RowChanged(info.row);
+                break;
+            case TDataEvent::StateChanged:
+                if (!link_->Editing()) {
+                    CloseEditorDiscarding();
+                }
+                break;
+            case TDataEvent::Scrolled:
+            case TDataEvent::UpdateRecord:
+                break;
+        }
+        // Every change above keeps the shape in step; should one ever not,
+        // take the table's shape again rather than show wrong rows.
+        const TFDMemTable* table = Table();
+        const int rows = table && table->Active() ? table->DisplayRowCount() : 0;
+        if (model_->rowCount() != rows) {
+            CloseEditorDiscarding();
+            model_->Reset();
+            ApplyColumnWidths();
+        }
+    }
+    if (!moving_) {
+        SyncCurrent();
+    }
+    verticalHeader()->viewport()->update();
+}
+
+void TDBGrid::SyncCurrent() {
+    const QScopedValueRollback<bool> syncing(syncing_, true);
+    const TFDMemTable* table = Table();
+    const int row = table && table->Active() ? table->CurrentDisplayRow() : -1;
+    QItemSelectionModel* selection = selectionModel();
+    const QModelIndex current = currentIndex();
+    if (row < 0 || row >= model_->rowCount()) {
+        if (current.isValid()) {
+            selection->clearCurrentIndex();
+            selection->clearSelection();
+        }
+        return;
+    }
+    if (current.isValid() && current.row() == row) {
+        return;
+    }
+    const int column =
+        current.isValid() ? std::min(current.column(), model_->columnCount() - 1) : 0;
+    selection->setCurrentIndex(model_->index(row, column), QItemSelectionModel::ClearAndSelect);
+}
+
+void TDBGrid::MoveTableTo(const QModelIndex& target) {
+    TFDMemTable* table = Table();
+    if (!table || !table->Active() || !target.isValid() ||
+        target.row() == table->CurrentDisplayRow()) {
+        return;
+    }
+    // Leaving the record posts it when changed and drops an untouched new
+    // one, which shifts the rows below it: follow the target through that.
+    const QPersistentModelIndex wanted(target);
+    if (link_->Editing()) {
+        table->CheckBrowseMode();
+    }
+    if (wanted.isValid() && wanted.row() != table->CurrentDisplayRow()) {
+        table->SetRecNo(wanted.row() + 1);
+    }
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // Writes an open editor's typing into the record it belongs to first.
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+    if (syncing_) {
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> moving(moving_, true);
+        GuardedCall([&] { MoveTableTo(current); });
+    }
+    SyncCurrent();
+}
+
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Qt asks here for every trigger; start the record's edit only when an
+    // editor is about to open. A click on the selected cell opens it later,
+    // through this same function.
+    const bool opens =
+        index.isValid() && trigger != QAbstractItemView::SelectedClicked &&
+        (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger)) &&
+        (model_->flags(index) & Qt::ItemIsEditable) && state() != QAbstractItemView::EditingState;
+    if (opens) {
+        bool editing = false;
+        {
+            const QScopedValueRollback<bool> moving(moving_, true);
+            GuardedCall([&] {
+                MoveTableTo(index);
+                editing = link_->Edit();
+            });
+        }
+        SyncCurrent();
+        const TFDMemTable* table = Table();
+        if (!editing || !table || table->CurrentDisplayRow() != index.row()) {
+            return false;
+        }
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    const TFDMemTable* table = Table();
+    if (table && table->Active() && !(modifiers & Qt::ControlModifier)) {
+        const int lastRow = model_->rowCount() - 1;
+        const int lastColumn = model_->columnCount() - 1;
+        const bool onLastRow = current.isValid() ? current.row() == lastRow : lastRow < 0;
+        if (action == MoveDown && onLastRow) {
+            return AppendFromKeyboard(current, current.isValid() ? current.column() : 0);
+        }
+        if (action == MoveNext && current.isValid() && onLastRow &&
+            current.column() == lastColumn) {
+            return AppendFromKeyboard(current, 0);
+        }
+        if (action == MovePrevious && current.isValid() && current.row() == 0 &&
+            current.column() == 0) {
+            return current;
+        }
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+QModelIndex TDBGrid::AppendFromKeyboard(const QModelIndex& current, int column) {
+    QModelIndex result = current;
+    GuardedCall([&] {
+        TFDMemTable* table = Table();
+        if (!CanModify()) {
+            return;
+        }
+        // An untouched new record stays the one new record: no blank rows
+        // pile up under the cursor.
+        if (table->State() == dsInsert && !table->Modified() && !EditorModified()) {
+            return;
+        }
+        {
+            const QScopedValueRollback<bool> moving(moving_, true);
+            table->Append();
+        }
+        result = model_->index(table->CurrentDisplayRow(), column);
+    });
+    return result;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    bool handled = false;
+    GuardedCall([&] { handled = HandleKey(event); });
+    if (handled) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool TDBGrid::HandleKey(QKeyEvent* event) {
+    TFDMemTable* table = Table();
+    if (!table || !table->Active()) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+        DeleteRecord();
+        return true;
+    }
+    if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        if (CanModify()) {
+            table->Insert();
+        }
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && link_->Editing()) {
+        table->Cancel();
+        return true;
+    }
+    return false;
+}
+
+void TDBGrid::DeleteRecord() {
+    TFDMemTable* table = Table();
+    if (!table || !table->Active() || table->IsEmpty()) {
+        return;
+    }
+    if (ConfirmBox(this, QStringLiteral("Delete record?"))) {
+        table->Delete();
+    }
+}
+
+void TDBGrid::CancelRecord() {
+    GuardedCall([&] {
+        if (TFDMemTable* table = Table(); table && link_->Editing()) {
+            table->Cancel();
+        }
+    });
+}
+
+bool TDBGrid::EditorModified() const {
+    return editor_ && editor_->isModified();
+}
+
+void TDBGrid::WriteEditor() {
+    if (!EditorModified()) {
+        return;
+    }
+    TField* field = model_->FieldAt(editorColumn_);
+    if (!field) {
+        return;
+    }
+    field->SetAsString(editor_->text());
+    if (editor_) {
+        editor_->setModified(false);
+    }
+}
+
+void TDBGrid::CloseEditorDiscarding() {
+    if (editor_) {
+        closeEditor(editor_, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool TDBGrid::Owns(const QWidget* widget) const {
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+void TDBGrid::FocusChanged(QWidget* old, QWidget* now) {
+    // Cancel on exit: focus going to another control of the same window
+    // drops an untouched new record. A box over the window does not count.
+    if (!Owns(old) || !now || Owns(now) || now->window() != window()) {
+        return;
+    }
+    GuardedCall([&] {
+        TFDMemTable* table = Table();
+        if (table && table->State() == dsInsert && !table->Modified() && !EditorModified()) {
+            table->Cancel();
+        }
+    });
+}
+
+void TDBGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        ApplyRowHeight();
+        ApplyColumnWidths();
+    }
+}

@@ -1,0 +1,84 @@
+// TDBGrid: a data-aware grid over the table of a data source.
+//
+// One column per visible field (one blank column while the table is closed),
+// titles from the display labels, a row indicator in front, and in-place
+// editing of the current record: typing or F2 starts an edit, leaving the row
+// posts a changed record and drops an untouched new one, Esc discards the
+// typing and then the record's changes, Insert / Down past the end / Tab past
+// the last cell start a new record, Ctrl+Delete deletes after confirmation.
+// The grid's current row is always the table's current record.
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+#include <memory>
+
+#include "platform/data/DataSource.h"
+
+class QLineEdit;
+class TDBGridModel;
+class TField;
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+
+  public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* dataSource);
+
+    // The field shown in a column; null for the blank column.
+    TField* ColumnField(int column) const;
+    // Initial width of a field's column: DisplayWidth digit widths of the
+    // grid's font plus 4, or the title's width plus 4 when that is wider.
+    int DefaultColumnWidth(const TField& field) const;
+    // Width of the row indicator in front of the columns.
+    static constexpr int kIndicatorWidth = 12;
+
+    // The state the indicator shows for a row: dsInactive for rows other
+    // than the current one.
+    TDataSetState IndicatorState(int row) const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    class Link;
+    class Delegate;
+    friend class Link;
+    friend class Delegate;
+
+    TFDMemTable* Table() const;
+    bool CanModify() const;
+    void DataEvent(const TDataEventInfo& info);
+    void SyncCurrent();
+    void ApplyColumnWidths();
+    void ApplyRowHeight();
+    void MoveTableTo(const QModelIndex& target);
+    QModelIndex AppendFromKeyboard(const QModelIndex& current, int column);
+    bool HandleKey(QKeyEvent* event);
+    void DeleteRecord();
+    void CancelRecord();
+    // Writes the open editor's typing into its field (the table's request
+    // before a post).
+    void WriteEditor();
+    void CloseEditorDiscarding();
+    bool EditorModified() const;
+    void FocusChanged(QWidget* old, QWidget* now);
+    bool Owns(const QWidget* widget) const;
+
+    std::unique_ptr<Link> link_;
+    TDBGridModel* model_;
+    QPointer<QLineEdit> editor_;
+    int editorColumn_ = -1;
+    QMetaObject::Connection focusConnection_;
+    bool syncing_ = false;  // the view follows the table: do not move the table
+    bool moving_ = false;   // the table follows the view: sync once at the end
+};

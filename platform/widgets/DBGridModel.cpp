@@ -1,0 +1,127 @@
+#include "platform/widgets/DBGridModel.h"
+
+#include "platform/core/ExceptionGuard.h"
+#include "platform/data/DataSource.h"
+
+TDBGridModel::TDBGridModel(TDataLink& link, QObject* parent)
+    : QAbstractTableModel(parent), link_(link) {}
+
+int TDBGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TDBGridModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid()) {
+        return 0;
+    }
+    // A closed table, or one with no visible field, shows one blank column.
+    return fieldIndexes_.empty() ? 1 : static_cast<int>(fieldIndexes_.size());
+}
+
+TField* TDBGridModel::FieldAt(int column) const {
+    const TFDMemTable* table = link_.DataSet();
+    if (!table || !table->Active() || column < 0 ||
+        column >= static_cast<int>(fieldIndexes_.size())) {
+        return nullptr;
+    }
+    const int index = fieldIndexes_[static_cast<std::size_t>(column)];
+    const TFields& fields = table->Fields();
+    return index < fields.Count() ? fields[index] : nullptr;
+}
+
+QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        return QVariant();
+    }
+    const TField* field = FieldAt(index.column());
+    if (!field || index.row() >= rows_) {
+        return QString();
+    }
+    return link_.DataSet()->DisplayText(index.row(), *field);
+}
+
+QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) {
+        return QVariant();
+    }
+    if (orientation == Qt::Vertical) {
+        // The row indicator draws its own marks; it has no text.
+        return QString();
+    }
+    const TField* field = FieldAt(section);
+    return field ? field->DisplayLabel() : QString();
+}
+
+Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const TField* field = FieldAt(index.column());
+    const TDataSource* source = link_.DataSource();
+    if (field && !field->ReadOnly() && source && (source->AutoEdit() || link_.Editing())) {
+        result |= Qt::ItemIsEditable;
+    }
+    return result;
+}
+
+bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) {
+        return false;
+    }
+    bool written = false;
+    GuardedCall([&] {
+        TFDMemTable* table = link_.DataSet();
+        TField* field = FieldAt(index.column());
+        // The grid keeps the table's cursor on the row being edited; a write
+        // for any other row would land in the wrong record.
+        if (!table || !field || index.row() != table->CurrentDisplayRow() || !link_.Edit()) {
+            return;
+        }
+        field->SetAsString(value.toString());
+        written = true;
+    });
+    return written;
+}
+
+void TDBGridModel::Reset() {
+    beginResetModel();
+    fieldIndexes_.clear();
+    rows_ = 0;
+    if (const TFDMemTable* table = link_.DataSet(); table && table->Active()) {
+        const TFields& fields = table->Fields();
+        for (int i = 0; i < fields.Count(); ++i) {
+            if (fields[i]->Visible()) {
+                fieldIndexes_.push_back(i);
+            }
+        }
+        rows_ = table->DisplayRowCount();
+    }
+    endResetModel();
+}
+
+void TDBGridModel::InsertRow(int row) {
+    if (row < 0 || row > rows_) {
+        Reset();
+        return;
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    ++rows_;
+    endInsertRows();
+}
+
+void TDBGridModel::RemoveRow(int row) {
+    if (row < 0 || row >= rows_) {
+        Reset();
+        return;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    --rows_;
+    endRemoveRows();
+}
+
+void TDBGridModel::RowChanged(int row) {
+    if (row >= 0 && row < rows_) {
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+}

@@ -1,0 +1,47 @@
+// The item model of TDBGrid: a thin window onto the bound table.
+//
+// It keeps only the shape the views were last told (row count and which
+// fields are columns) and reads every cell from the table, so a million rows
+// cost nothing here. The grid moves the shape on with the table's
+// notifications; between them a changed table is read with bounds checks, so
+// a view that paints early sees stale or empty cells, never freed memory.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+class TDataLink;
+class TField;
+
+class TDBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    TDBGridModel(TDataLink& link, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Writes into the current record only, starting an edit when the data
+    // source allows; never raises (a failure goes to the error display).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The field shown in a column; null for the blank column of a table that
+    // is closed or shows no field.
+    TField* FieldAt(int column) const;
+
+    // Take the table's shape again: all rows, and the columns.
+    void Reset();
+    void InsertRow(int row);
+    void RemoveRow(int row);
+    void RowChanged(int row);
+
+  private:
+    TDataLink& link_;
+    int rows_ = 0;
+    std::vector<int> fieldIndexes_;  // positions in Fields() of the visible fields
+};

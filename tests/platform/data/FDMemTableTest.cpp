@@ -1,0 +1,397 @@
+// The memory table on its own: definitions and fields, opening and closing,
+// the record states, the cursor's beginning and end, text limits.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/data/DatabaseError.h"
+#include "platform/data/FDMemTable.h"
+#include "tests/support/QtPrinters.h"
+
+namespace {
+
+// A table with two definitions and no persistent fields, like the direct
+// window's table after a load has defined it.
+std::unique_ptr<TFDMemTable> TwoColumnTable() {
+    auto table = std::make_unique<TFDMemTable>();
+    table->setObjectName(QStringLiteral("T"));
+    table->FieldDefs().Add(QStringLiteral("a"), ftWideString, 5);
+    table->FieldDefs().Add(QStringLiteral("b"), ftWideString, 255);
+    return table;
+}
+
+TWideStringField* AddField(TFDMemTable& table, const QString& name, int size) {
+    auto field = std::make_unique<TWideStringField>();
+    field->SetFieldName(name);
+    field->SetSize(size);
+    return table.AddField(std::move(field));
+}
+
+void AppendRows(TFDMemTable& table, std::initializer_list<const char*> values) {
+    for (const char* value : values) {
+        table.Append();
+        table.Fields()[0]->SetAsString(QString::fromUtf8(value));
+        table.Post();
+    }
+}
+
+QStringList Column(TFDMemTable& table, int field = 0) {
+    QStringList values;
+    const TField& f = *table.Fields()[field];
+    for (int row = 0; row < table.DisplayRowCount(); ++row) {
+        values << table.DisplayText(row, f);
+    }
+    return values;
+}
+
+QString MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EDatabaseError& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+TEST(FDMemTableTest, DefaultFieldsLiveWhileOpen) {
+    auto table = TwoColumnTable();
+    EXPECT_FALSE(table->Active());
+    EXPECT_EQ(table->Fields().Count(), 0);
+
+    table->Open();
+    ASSERT_EQ(table->Fields().Count(), 2);
+    const TField* b = table->Fields()[1];
+    EXPECT_EQ(b->FieldName(), "b");
+    EXPECT_EQ(b->DataType(), ftWideString);
+    EXPECT_EQ(b->Size(), 255);
+    EXPECT_EQ(b->DisplayWidth(), 255);
+    EXPECT_EQ(b->DisplayLabel(), "b");
+    EXPECT_EQ(b->FieldNo(), 2);
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_TRUE(table->Bof());
+    EXPECT_TRUE(table->Eof());
+
+    AppendRows(*table, {"x", "y"});
+    table->Close();
+    EXPECT_EQ(table->Fields().Count(), 0);
+    EXPECT_EQ(table->RecordCount(), 0);
+
+    table->Open();
+    EXPECT_EQ(table->Fields().Count(), 2);
+    EXPECT_EQ(table->RecordCount(), 0) << "closing discards every row";
+}
+
+TEST(FDMemTableTest, OpenOnAnOpenTableKeepsRowsAndCursor) {
+    auto table = TwoColumnTable();
+    table->Open();
+    AppendRows(*table, {"1", "2", "3"});
+    table->First();
+    table->Next();
+    table->Open();
+    EXPECT_EQ(table->RecordCount(), 3);
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(table->Fields()[0]->AsString(), "2");
+}
+
+TEST(FDMemTableTest, CreateDataSetOpensEmptyFromDefinitions) {
+    auto table = TwoColumnTable();
+    table->CreateDataSet();
+    EXPECT_TRUE(table->Active());
+    AppendRows(*table, {"1"});
+    table->CreateDataSet();
+    EXPECT_EQ(table->RecordCount(), 0);
+}
+
+TEST(FDMemTableTest, PersistentFieldsRebuildClearedDefinitionsAndBindByName) {
+    TFDMemTable table;
+    TWideStringField* id = AddField(table, QStringLiteral("idjob"), 255);
+    AddField(table, QStringLiteral("status"), 255)->SetRequired(true);
+    table.SetCheckRequired(false);
+
+    // No definitions: they come from the fields, with their flags.
+    table.Open();
+    ASSERT_EQ(table.FieldDefs().Count(), 2);
+    EXPECT_EQ(table.FieldDefs()[1].Name(), "status");
+    EXPECT_EQ(table.FieldDefs()[1].Size(), 255);
+    EXPECT_TRUE(table.FieldDefs()[1].Required());
+    table.Close();
+
+    // Storage with more columns than fields, names differing in case: the
+    // fields bind by name and stay the only fields.
+    table.FieldDefs().Clear();
+    table.FieldDefs().Add(QStringLiteral("extra"), ftWideString, 255);
+    table.FieldDefs().Add(QStringLiteral("STATUS"), ftWideString, 255);
+    table.FieldDefs().Add(QStringLiteral("IdJob"), ftWideString, 255);
+    table.Open();
+    EXPECT_EQ(table.Fields().Count(), 2);
+    EXPECT_EQ(id->FieldNo(), 3);
+    table.Append();
+    id->SetAsString(QStringLiteral("42"));
+    table.Post();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("IDJOB"))->AsString(), "42");
+    EXPECT_EQ(table.FindField(QStringLiteral("Status")), table.Fields()[1]);
+    EXPECT_EQ(table.FindField(QStringLiteral("extra")), nullptr);
+}
+
+TEST(FDMemTableTest, OpeningFailuresLeaveTheTableClosed) {
+    struct Case {
+        const char* what;
+        std::function<void(TFDMemTable&)> define;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"neither definitions nor fields", [](TFDMemTable&) {},
+         "T: Cannot open a dataset that has no fields"},
+        {"a persistent field without its column",
+         [](TFDMemTable& t) {
+             AddField(t, QStringLiteral("idjob"), 255);
+             t.FieldDefs().Add(QStringLiteral("other"), ftWideString, 255);
+         },
+         "T: Field 'idjob' not found"},
+        {"two columns whose names differ only in case",
+         [](TFDMemTable& t) {
+             t.FieldDefs().Add(QStringLiteral("a"), ftWideString, 1);
+             t.FieldDefs().Add(QStringLiteral("A"), ftWideString, 1);
+         },
+         "T: Duplicate field name 'A'"},
+        {"a column of no type",
+         [](TFDMemTable& t) { t.FieldDefs().AddFieldDef().SetName(QStringLiteral("x")); },
+         "T: Field 'x' is of an unknown type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFDMemTable table;
+        table.setObjectName(QStringLiteral("T"));
+        c.define(table);
+        EXPECT_EQ(MessageOf([&] { table.Open(); }), c.message);
+        EXPECT_FALSE(table.Active());
+        EXPECT_EQ(table.Fields().Count(), table.HasPersistentFields() ? 1 : 0);
+    }
+}
+
+TEST(FDMemTableTest, DefinitionsAndFieldShapeChangeOnlyWhileClosed) {
+    auto table = TwoColumnTable();
+    TFieldDefs replacement;
+    replacement.Add(QStringLiteral("z"), ftWideString, 3).SetReadOnly(true);
+    table->FieldDefs().Assign(replacement);
+    ASSERT_EQ(table->FieldDefs().Count(), 1);
+    EXPECT_TRUE(table->FieldDefs()[0].ReadOnly());
+
+    table->Open();
+    const QString open = "T: Cannot perform this operation on an open dataset";
+    EXPECT_EQ(MessageOf([&] { table->FieldDefs().Clear(); }), open);
+    EXPECT_EQ(MessageOf([&] { table->FieldDefs().Add(QStringLiteral("q"), ftWideString); }), open);
+    EXPECT_EQ(MessageOf([&] { table->FieldDefs()[0].SetSize(9); }), open);
+    EXPECT_EQ(MessageOf([&] { table->Fields()[0]->SetSize(9); }), open);
+    EXPECT_EQ(table->FieldDefs()[0].Size(), 3);
+    // Display settings are not part of the storage.
+    table->Fields()[0]->SetDisplayWidth(7);
+    EXPECT_EQ(table->Fields()[0]->DisplayWidth(), 7);
+}
+
+TEST(FDMemTableTest, TextIsCutToTheFieldSizeAndNullIsNotEmpty) {
+    auto table = TwoColumnTable();
+    table->Open();
+    TField& a = *table->Fields()[0];
+    TField& b = *table->Fields()[1];
+    table->Append();
+    EXPECT_TRUE(a.IsNull());
+    b.SetAsString(QString(300, QLatin1Char('m')));
+    EXPECT_EQ(b.AsString(), QString(255, QLatin1Char('m')));
+    a.SetAsString(QStringLiteral("abcdefgh"));
+    table->Post();
+    EXPECT_EQ(a.AsString(), "abcde");
+    EXPECT_EQ(b.AsString().size(), 255);
+
+    table->Edit();
+    a.SetAsString(QString());
+    EXPECT_FALSE(a.IsNull()) << "text, even empty, is not null";
+    a.SetNull();
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_EQ(a.AsString(), "");
+}
+
+TEST(FDMemTableTest, WritesNeedEditModeAndAWritableField) {
+    auto table = TwoColumnTable();
+    table->FieldDefs()[1].SetReadOnly(true);
+    TField* a = nullptr;
+    EXPECT_EQ(MessageOf([&] { table->Append(); }),
+              "T: Cannot perform this operation on a closed dataset");
+    table->Open();
+    a = table->Fields()[0];
+    EXPECT_EQ(MessageOf([&] { a->SetAsString(QStringLiteral("x")); }),
+              "T: Dataset not in edit or insert mode");
+    EXPECT_EQ(MessageOf([&] { table->Post(); }), "T: Dataset not in edit or insert mode");
+    EXPECT_EQ(MessageOf([&] { table->Delete(); }),
+              "T: Cannot perform this operation on an empty dataset");
+    table->Append();
+    EXPECT_EQ(MessageOf([&] { table->Fields()[1]->SetAsString(QStringLiteral("x")); }),
+              "T: Field 'b' cannot be modified");
+    EXPECT_EQ(MessageOf([&] { table->FieldByName(QStringLiteral("nope")); }),
+              "T: Field 'nope' not found");
+}
+
+TEST(FDMemTableTest, RequiredFieldsAreCheckedOnlyWhenAsked) {
+    auto table = TwoColumnTable();
+    table->FieldDefs()[0].SetRequired(true);
+    table->Open();
+    table->Append();
+    EXPECT_EQ(MessageOf([&] { table->Post(); }), "T: Field 'a' must have a value");
+    EXPECT_EQ(table->State(), dsInsert);
+    table->SetCheckRequired(false);
+    table->Post();
+    EXPECT_EQ(table->RecordCount(), 1);
+}
+
+TEST(FDMemTableTest, EditPostCancelAndDelete) {
+    auto table = TwoColumnTable();
+    table->Open();
+    AppendRows(*table, {"1", "2", "3"});
+    TField& a = *table->Fields()[0];
+
+    table->First();
+    table->Edit();
+    EXPECT_EQ(table->State(), dsEdit);
+    a.SetAsString(QStringLiteral("one"));
+    EXPECT_TRUE(table->Modified());
+    table->Cancel();
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(a.AsString(), "1");
+
+    table->Edit();
+    a.SetAsString(QStringLiteral("one"));
+    table->Post();
+    EXPECT_EQ(Column(*table), QStringList({"one", "2", "3"}));
+
+    // Insert goes before the current row; its cancel puts the cursor back.
+    table->Next();
+    table->Insert();
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(Column(*table), QStringList({"one", "", "2", "3"}));
+    table->Cancel();
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(a.AsString(), "2");
+    table->Insert();
+    a.SetAsString(QStringLiteral("1.5"));
+    table->Post();
+    EXPECT_EQ(Column(*table), QStringList({"one", "1.5", "2", "3"}));
+    EXPECT_EQ(table->RecNo(), 2);
+
+    // Deleting the last row leaves the cursor on the new last row.
+    table->Last();
+    table->Delete();
+    EXPECT_EQ(Column(*table), QStringList({"one", "1.5", "2"}));
+    EXPECT_EQ(a.AsString(), "2");
+    // Delete during an insert drops the new record only.
+    table->Append();
+    table->Delete();
+    EXPECT_EQ(table->RecordCount(), 3);
+    EXPECT_EQ(table->State(), dsBrowse);
+}
+
+TEST(FDMemTableTest, EditOnAnEmptyTableStartsANewRecord) {
+    auto table = TwoColumnTable();
+    table->Open();
+    table->Edit();
+    EXPECT_EQ(table->State(), dsInsert);
+    EXPECT_EQ(table->DisplayRowCount(), 1);
+    EXPECT_EQ(table->RecordCount(), 0);
+}
+
+TEST(FDMemTableTest, LeavingARecordPostsAChangedOneAndDropsAnUntouchedOne) {
+    auto table = TwoColumnTable();
+    table->Open();
+    AppendRows(*table, {"1"});
+    table->Append();
+    table->First();  // untouched: dropped
+    EXPECT_EQ(table->RecordCount(), 1);
+    table->Append();
+    table->Fields()[0]->SetAsString(QStringLiteral("2"));
+    table->First();  // changed: posted
+    EXPECT_EQ(Column(*table), QStringList({"1", "2"}));
+}
+
+TEST(FDMemTableTest, CloseAndReopenDiscardAnUnpostedEdit) {
+    auto table = TwoColumnTable();
+    table->Open();
+    AppendRows(*table, {"kept"});
+    table->Edit();
+    table->Fields()[0]->SetAsString(QStringLiteral("typed"));
+    table->Close();
+    EXPECT_EQ(table->State(), dsInactive);
+    table->Open();
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(table->RecordCount(), 0);
+}
+
+// The beginning and end flags the navigator's buttons follow.
+TEST(FDMemTableTest, BeginningAndEndFollowTheMovesThatReachThem) {
+    struct Step {
+        const char* what;
+        std::function<void(TFDMemTable&)> act;
+        int recNo;
+        bool bof;
+        bool eof;
+    };
+    auto table = TwoColumnTable();
+    table->Open();
+    const Step steps[] = {
+        {"empty after opening", [](TFDMemTable&) {}, 0, true, true},
+        {"loaded then First",
+         [](TFDMemTable& t) {
+             AppendRows(t, {"1", "2", "3"});
+             t.First();
+         },
+         1, true, false},
+        {"Next leaves the beginning", [](TFDMemTable& t) { t.Next(); }, 2, false, false},
+        {"Next onto the last row", [](TFDMemTable& t) { t.Next(); }, 3, false, false},
+        {"Next stopped at the last row", [](TFDMemTable& t) { t.Next(); }, 3, false, true},
+        {"Prior", [](TFDMemTable& t) { t.Prior(); }, 2, false, false},
+        {"MoveBy past the start stops", [](TFDMemTable& t) { EXPECT_EQ(t.MoveBy(-5), -1); }, 1,
+         true, false},
+        {"Last", [](TFDMemTable& t) { t.Last(); }, 3, false, true},
+        {"SetRecNo", [](TFDMemTable& t) { t.SetRecNo(2); }, 2, false, false},
+        {"deleting every row",
+         [](TFDMemTable& t) {
+             while (!t.IsEmpty()) {
+                 t.Delete();
+             }
+         },
+         0, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(*table);
+        EXPECT_EQ(table->RecNo(), step.recNo);
+        EXPECT_EQ(table->Bof(), step.bof);
+        EXPECT_EQ(table->Eof(), step.eof);
+    }
+}
+
+TEST(FDMemTableTest, OneRowTableAfterLoadingAndAfterNext) {
+    auto table = TwoColumnTable();
+    table->Open();
+    AppendRows(*table, {"only"});
+    table->First();
+    EXPECT_TRUE(table->Bof());
+    EXPECT_FALSE(table->Eof());
+    table->Next();
+    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(table->RecNo(), 1);
+}
+
+TEST(FDMemTableTest, LoadingAndDestroyingFlags) {
+    auto table = TwoColumnTable();
+    table->BeginLoading();
+    EXPECT_TRUE(table->IsLoading());
+    table->EndLoading();
+    EXPECT_FALSE(table->IsLoading());
+
+    bool destroyingSeen = false;
+    QObject::connect(table.get(), &TFDMemTable::Destroying,
+                     [&](TFDMemTable* t) { destroyingSeen = t->IsDestroying(); });
+    table.reset();
+    EXPECT_TRUE(destroyingSeen);
+}
+
+}  // namespace

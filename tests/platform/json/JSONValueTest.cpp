@@ -1,0 +1,445 @@
+// The reader's own rules (those the shared corpus does not exercise), the
+// tree it builds, path lookup, the two text forms and ownership.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "platform/core/Exception.h"
+#include "platform/json/JSONValue.h"
+#include "tests/support/QtPrinters.h"
+
+namespace {
+
+std::unique_ptr<TJSONValue> Parse(const QString& text) {
+    return ParseJSONValue(text, false);
+}
+
+QString Repeat(const QString& piece, int times) {
+    return piece.repeated(times);
+}
+
+const QChar kBom(0xFEFF);
+const QChar kNoBreakSpace(0x00A0);
+const QChar kNul(0x0000);
+
+struct TextCase {
+    const char* why;
+    QString text;
+    bool accepted;
+};
+
+TEST(JSONReaderRules, AcceptsOnlyWhatTheReaderRulesAllow) {
+    const TextCase cases[] = {
+        {"object followed by blanks and a line break", "{\"rs\":[]} \r\n\t", true},
+        {"array followed by a line break", "[1]\n", true},
+        {"whitespace before a top scalar", " \r\n\t7", true},
+        {"top number followed by a blank", "1 ", false},
+        {"top number followed by a line break", "12\n", false},
+        {"top string followed by a blank", "\"a\" ", false},
+        {"top string followed by CR LF", "\"a\"\r\n", false},
+        {"top word followed by a line break", "true\n", false},
+        {"byte order mark alone", QString(kBom), false},
+        {"byte order mark then whitespace only", kBom + QString(" \n"), false},
+        {"byte order mark then an object", kBom + QString("{\"rs\":[]}"), true},
+        {"byte order mark then a number", kBom + QString("5"), true},
+        {"whitespace before the byte order mark", QString(" ") + kBom + "{}", false},
+        {"two byte order marks", QString(kBom) + kBom + "{}", false},
+        {"no-break space after the top object", QString("{}") + kNoBreakSpace, false},
+        {"no-break space before the top object", kNoBreakSpace + QString("{}"), false},
+        {"NUL after a number", QString("1") + kNul, false},
+        {"NUL after an object", QString("{}") + kNul, false},
+        {"raw NUL inside a string", QString("\"a") + kNul + "b\"", false},
+        {"escaped NUL inside a string", "\"a\\u0000b\"", true},
+        {"form feed is not whitespace", "[\f1]", false},
+        {"vertical tab is not whitespace", "\v[]", false},
+        {"a line of words before the object", "Erro interno\n{\"rs\":[]}", false},
+        {"an object followed by a second object", "{\"rs\":[]}{\"rs\":[]}", false},
+        {"two objects apart", "{} {}", false},
+        {"empty text", "", false},
+        {"null text", QString(), false},
+        {"whitespace only", " \t\r\n", false},
+        {"raw tab inside a string", "[\"a\tb\"]", false},
+        {"missing comma", "[1 2]", false},
+        {"trailing comma in an array", "[1,]", false},
+        {"trailing comma in an object", "{\"a\":1,}", false},
+        {"member without a value", "{\"a\":}", false},
+        {"name that is not a string", "{a:1}", false},
+        {"every number form", "[-0,0.5,1e10,-1.5E-3,1E+2,10,123.456e-7]", true},
+        {"leading zero", "01", false},
+        {"lone minus", "-", false},
+        {"point without fraction", "1.", false},
+        {"fraction without integer", ".5", false},
+        {"exponent without digits", "1e+", false},
+        {"plus sign", "+1", false},
+        {"all escapes", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e7\"", true},
+        {"lone surrogate escape", "[\"\\uDC00\\uD800\"]", true},
+        {"unknown escape", "[\"\\x41\"]", false},
+        {"short unicode escape", "[\"\\u12\"]", false},
+        {"non-hex unicode escape", "[\"\\u12G4\"]", false},
+        {"capitalised word", "True", false},
+        {"cut word", "[nul]", false},
+        {"single quotes", "['a']", false},
+        {"comment after the array", "[1]//", false},
+        {"unclosed string", "\"abc", false},
+        {"unclosed nested", "{\"a\":[1,{\"b\":2}", false},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(Parse(c.text) != nullptr, c.accepted);
+    }
+}
+
+// Each level of nesting must be walked without exhausting the stack: parse,
+// deep copy, compact text and release all run over 1,000 levels (the asan
+// build runs this too).
+TEST(JSONReaderRules, NestingUpToOneThousandLevels) {
+    const QString arrays = Repeat("[", 1000) + Repeat("]", 1000);
+    const QString objects = Repeat("{\"a\":", 999) + "{\"a\":1}" + Repeat("}", 999);
+    const QString mixed = Repeat("[{\"a\":", 500) + "0" + Repeat("}]", 500);
+    for (const QString& text : {arrays, objects, mixed}) {
+        SCOPED_TRACE(text.left(12).toStdString());
+        auto value = Parse(text);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->ToString(), text);
+        auto copy = value->Clone();
+        value.reset();
+        EXPECT_EQ(copy->ToString(), text);
+    }
+
+    const QString path = Repeat("a.", 999) + "a";
+    auto deepest = Parse(objects);
+    ASSERT_NE(deepest->GetValueByPath(path), nullptr);
+    EXPECT_EQ(deepest->GetValueByPath(path)->Value(), "1");
+
+    EXPECT_EQ(Parse("[" + arrays + "]"), nullptr);
+    EXPECT_EQ(Parse("{\"a\":" + objects + "}"), nullptr);
+    EXPECT_EQ(Parse(Repeat("[", 100000)), nullptr);
+    EXPECT_EQ(Parse(Repeat("{\"a\":[", 60000)), nullptr);
+}
+
+TEST(JSONTree, ObjectKeepsEveryMemberInTextOrder) {
+    auto value = Parse("{\"rs\":[1],\"x\":null,\"rs\":[2]}");
+    const auto* object = dynamic_cast<const TJSONObject*>(value.get());
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->Count(), 3);
+    EXPECT_EQ(object->Pair(0)->Name(), "rs");
+    EXPECT_EQ(object->Pair(1)->Name(), "x");
+    EXPECT_TRUE(object->Pair(1)->JsonValue()->IsNull());
+    EXPECT_EQ(object->Pair(2)->Name(), "rs");
+    EXPECT_EQ(object->Pair(2)->JsonValue()->ToString(), "[2]");
+    EXPECT_EQ(object->Pair(3), nullptr);
+    EXPECT_EQ(object->Pair(-1), nullptr);
+
+    // The first of two equal names wins; letter case matters.
+    ASSERT_NE(object->GetValue("rs"), nullptr);
+    EXPECT_EQ(object->GetValue("rs")->ToString(), "[1]");
+    EXPECT_EQ(object->GetValue("RS"), nullptr);
+    EXPECT_EQ(object->GetValue("r"), nullptr);
+
+    int seen = 0;
+    for (const TJSONPair& pair : object->Pairs()) {
+        EXPECT_EQ(pair.JsonString()->Value(), object->Pair(seen++)->Name());
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+TEST(JSONTree, ArrayCountAndIndex) {
+    auto value = Parse("[\"a\",2,true,false,null,{},[]]");
+    const auto* array = dynamic_cast<const TJSONArray*>(value.get());
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->Count(), 7);
+    EXPECT_EQ(array->Item(-1), nullptr);
+    EXPECT_EQ(array->Item(7), nullptr);
+
+    const TJSONValue* string = array->Item(0);
+    const TJSONValue* number = array->Item(1);
+    EXPECT_TRUE(string->IsString() && !string->IsNumber());
+    EXPECT_TRUE(number->IsString() && number->IsNumber());
+    EXPECT_NE(dynamic_cast<const TJSONString*>(number), nullptr);
+    EXPECT_NE(dynamic_cast<const TJSONNumber*>(number), nullptr);
+    EXPECT_TRUE(array->Item(2)->IsTrue());
+    EXPECT_NE(dynamic_cast<const TJSONTrue*>(array->Item(2)), nullptr);
+    EXPECT_NE(dynamic_cast<const TJSONFalse*>(array->Item(3)), nullptr);
+    EXPECT_NE(dynamic_cast<const TJSONNull*>(array->Item(4)), nullptr);
+    EXPECT_EQ(dynamic_cast<const TJSONObject*>(array->Item(5))->Count(), 0);
+    EXPECT_EQ(dynamic_cast<const TJSONArray*>(array->Item(6))->Count(), 0);
+    EXPECT_FALSE(array->Item(5)->IsString());
+}
+
+// Strings of every length and width must come back unchanged, whether read
+// directly or through escapes, alone or inside containers.
+TEST(JSONTree, StringsComeBackUnchanged) {
+    const QString cedilla = QString::fromUtf8("\xC3\xA7");       // ç
+    const QString euro = QString::fromUtf8("\xE2\x82\xAC");      // €
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600
+    const QString samples[] = {
+        "",
+        "enviado",
+        "exactly sixteen!",
+        "seventeen letters",
+        cedilla,
+        "Mensagem de confirma" + cedilla + QString::fromUtf8("\xC3\xA3") + "o do pedido 42",
+        euro + "8",
+        "1234567" + euro,
+        "Oi " + grin + " tudo bem? " + euro + " 10,00",
+        Repeat("x", 300),
+    };
+    for (const QString& sample : samples) {
+        SCOPED_TRACE(sample.toStdString());
+        auto alone = Parse("\"" + sample + "\"");
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(alone->Value(), sample);
+        auto inside = Parse("{\"" + sample + "\":[\"" + sample + "\"]}");
+        ASSERT_NE(inside, nullptr);
+        const auto* object = dynamic_cast<const TJSONObject*>(inside.get());
+        EXPECT_EQ(object->Pair(0)->Name(), sample);
+        EXPECT_EQ(object->GetValue(sample)->ToString(), "[\"" + sample + "\"]");
+
+        QString escaped;
+        for (QChar c : sample) {
+            escaped += QString("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+        auto fromEscapes = Parse("[\"" + escaped + "\"]");
+        ASSERT_NE(fromEscapes, nullptr);
+        EXPECT_EQ(dynamic_cast<const TJSONArray*>(fromEscapes.get())->Item(0)->Value(), sample);
+    }
+}
+
+TEST(JSONTree, EscapesGiveTheirCodeUnits) {
+    auto value = Parse(
+        "[\"\\u00e7\",\"\\u00E7\",\"\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\ud83d\\ude00\","
+        "\"\\uDE00x\\uD83D\"]");
+    ASSERT_NE(value, nullptr);
+    const auto* array = dynamic_cast<const TJSONArray*>(value.get());
+    EXPECT_EQ(array->Item(0)->Value(), QString::fromUtf8("\xC3\xA7"));
+    EXPECT_EQ(array->Item(1)->Value(), QString::fromUtf8("\xC3\xA7"));
+    EXPECT_EQ(array->Item(2)->Value(), QString("\"\\/\b\f\n\r\t"));
+    EXPECT_EQ(array->Item(3)->Value(), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    // Unpaired surrogates stay as they are.
+    const QString lone = array->Item(4)->Value();
+    ASSERT_EQ(lone.size(), 3);
+    EXPECT_EQ(lone[0].unicode(), 0xDE00);
+    EXPECT_EQ(lone[2].unicode(), 0xD83D);
+}
+
+TEST(JSONTree, PathLookup) {
+    auto value = Parse(
+        "{\"rs\":[{\"idjob\":\"1\",\"tags\":[\"a\",\"b\"]},{\"idjob\":\"2\"}],\"n\":null,"
+        "\"RS\":0,\"a.b\":1,\"x\":{\"y\":{\"z\":true}}}");
+    ASSERT_NE(value, nullptr);
+    struct PathCase {
+        const char* path;
+        const char* found;  // compact text of what is found; nullptr: nothing
+    };
+    const PathCase cases[] = {
+        {"rs[0].idjob", "\"1\""},
+        {"rs[1].idjob", "\"2\""},
+        {"rs[0].tags[1]", "\"b\""},
+        {"rs[0]tags[0]", "\"a\""},
+        {"rs[+1].idjob", "\"2\""},
+        {"x.y.z", "true"},
+        {"n", "null"},
+        {"RS", "0"},
+        {"rs[2]", nullptr},
+        {"rs[-1]", nullptr},
+        {"rs[99999999999999999999]", nullptr},
+        {"rs[]", nullptr},
+        {"rs[x]", nullptr},
+        {"rs[0", nullptr},
+        {"rs[1 ]", nullptr},
+        {"rs.idjob", nullptr},
+        {"x[0]", nullptr},
+        {"n.x", nullptr},
+        {"rs[0].idjob.x", nullptr},
+        {"Rs", nullptr},
+        {"a.b", nullptr},
+        {"missing", nullptr},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const TJSONValue* found = value->GetValueByPath(c.path);
+        if (c.found == nullptr) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->ToString(), c.found);
+        }
+    }
+    EXPECT_EQ(value->GetValueByPath(""), value.get());
+    EXPECT_EQ(value->GetValueByPath("rs")->ToString(),
+              "[{\"idjob\":\"1\",\"tags\":[\"a\",\"b\"]},{\"idjob\":\"2\"}]");
+
+    // "rs" finds nothing on anything but an object holding it.
+    for (const char* text : {"[{\"rs\":[]}]", "{\"Rs\":[]}", "\"rs\"", "12", "null"}) {
+        SCOPED_TRACE(text);
+        auto other = Parse(text);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->GetValueByPath("rs"), nullptr);
+        EXPECT_EQ(other->GetValueByPath(""), other.get());
+    }
+    auto empty = Parse("{\"rs\":[]}");
+    ASSERT_TRUE(empty->GetValueByPath("rs")->IsArray());
+    EXPECT_EQ(dynamic_cast<const TJSONArray*>(empty->GetValueByPath("rs"))->Count(), 0);
+}
+
+// Display texts follow the locale the operator chose; every test here sets
+// it and puts the previous one back.
+class JSONDisplayText : public ::testing::Test {
+  protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(previous_); }
+
+    static QString Display(const QString& number) {
+        auto value = Parse(number);
+        if (!value) {
+            ADD_FAILURE() << "not read: " << number.toStdString();
+            return QString();
+        }
+        return value->Value();
+    }
+
+    static QString Failure(const QString& number) {
+        auto value = Parse(number);
+        try {
+            value->Value();
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        return "no failure";
+    }
+
+  private:
+    QLocale previous_;
+};
+
+TEST_F(JSONDisplayText, Numbers) {
+    struct NumberCase {
+        const char* text;
+        const char* shown;
+    };
+    const NumberCase cases[] = {
+        {"12", "12"},
+        {"1.0", "1"},
+        {"1.50", "1.5"},
+        {"-2.25", "-2.25"},
+        {"0.1", "0.1"},
+        {"1e3", "1000"},
+        {"2.5E-2", "0.025"},
+        {"1234567", "1234567"},
+        {"12345678901", "12345678901"},
+        {"123456789012", "123456789012"},
+        {"-12345678901", "-12345678901"},
+        {"9223372036854775807", "9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"3.14159265358979323846", "3.14159265358979"},
+        {"1e-400", "0"},
+        {"-0", "0"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Display(c.text), c.shown);
+    }
+}
+
+TEST_F(JSONDisplayText, NumbersThatCannotBeShownFail) {
+    EXPECT_EQ(Failure("12345678901234567890123"),
+              "'12345678901234567890123' is not a valid integer value");
+    EXPECT_EQ(Failure("9223372036854775808"), "'9223372036854775808' is not a valid integer value");
+    EXPECT_EQ(Failure("1000000000000e5"), "'1000000000000e5' is not a valid integer value");
+    EXPECT_EQ(Failure("1e400"), "'1e400' is not a valid floating point value");
+    EXPECT_EQ(Failure("-1.5e400"), "'-1.5e400' is not a valid floating point value");
+}
+
+TEST_F(JSONDisplayText, NumbersUseTheLocaleSeparatorWithoutGroups) {
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    EXPECT_EQ(Display("1234567"), "1234567");
+    EXPECT_EQ(Display("1.5"), "1,5");
+    EXPECT_EQ(Display("1234567.25"), "1234567,25");
+    EXPECT_EQ(Display("2.0"), "2");
+    EXPECT_EQ(Display("123456789012"), "123456789012");
+}
+
+TEST_F(JSONDisplayText, WordsStringsAndContainers) {
+    auto value = Parse("[\"texto\",true,false,null,{\"a\":1},[1]]");
+    const auto* array = dynamic_cast<const TJSONArray*>(value.get());
+    EXPECT_EQ(array->Item(0)->Value(), "texto");
+    EXPECT_EQ(array->Item(1)->Value(), "true");
+    EXPECT_EQ(array->Item(2)->Value(), "false");
+    EXPECT_EQ(array->Item(3)->Value(), "null");
+    EXPECT_EQ(array->Item(4)->Value(), "");
+    EXPECT_EQ(array->Item(5)->Value(), "");
+}
+
+TEST(JSONCompactText, WritesWithoutWhitespaceAndEscapesOnlyQuotes) {
+    auto value = Parse(
+        "{ \"a\" : [ 1 , -1.50E+3 , \"x\\\"y\" , true , false , null , { } , [ ] ] ,\n"
+        "  \"b\\\\c\\\"\" : \"l\\ne\\t\\u0001\" }");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->ToString(),
+              "{\"a\":[1,-1.50E+3,\"x\\\"y\",true,false,null,{},[]],"
+              "\"b\\c\\\"\":\"l\ne\t\x01\"}");
+    EXPECT_EQ(Parse("\"say \\\"oi\\\"\"")->ToString(), "\"say \\\"oi\\\"\"");
+    EXPECT_EQ(Parse("\"a\\\\b\"")->ToString(), "\"a\\b\"");
+    EXPECT_EQ(Parse(QString::fromUtf8("\"\xF0\x9F\x98\x80 \\\"\xC3\xA7\\\" x\""))->ToString(),
+              QString::fromUtf8("\"\xF0\x9F\x98\x80 \\\"\xC3\xA7\\\" x\""));
+}
+
+TEST(JSONOwnership, DetachedValueOutlivesItsTree) {
+    const QString message = "Mensagem longa o bastante para ficar fora do valor " + Repeat("x", 40);
+    auto root = Parse("{\"status\":\"ok\",\"rs\":[{\"idjob\":\"1\",\"mensagem\":\"" + message +
+                      "\"}],\"n\":null}");
+    ASSERT_NE(root, nullptr);
+    auto rs = DetachValueByPath(std::move(root), "rs");
+    ASSERT_NE(rs, nullptr);
+    ASSERT_TRUE(rs->IsArray());
+    EXPECT_EQ(rs->GetValueByPath("[0].mensagem")->Value(), message);
+    EXPECT_EQ(rs->ToString(), "[{\"idjob\":\"1\",\"mensagem\":\"" + message + "\"}]");
+
+    // Detaching from a detached value works the same; null counts as found.
+    auto text = DetachValueByPath(std::move(rs), "[0].mensagem");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Value(), message);
+    auto null = DetachValueByPath(Parse("{\"rs\":null}"), "rs");
+    ASSERT_NE(null, nullptr);
+    EXPECT_TRUE(null->IsNull());
+
+    EXPECT_EQ(DetachValueByPath(Parse("{\"RS\":[]}"), "rs"), nullptr);
+    EXPECT_EQ(DetachValueByPath(nullptr, "rs"), nullptr);
+    auto whole = Parse("[1]");
+    const TJSONValue* address = whole.get();
+    EXPECT_EQ(DetachValueByPath(std::move(whole), "").get(), address);
+}
+
+TEST(JSONOwnership, CloneIsIndependentOfItsSource) {
+    auto root = Parse("{\"rs\":[{\"idjob\":\"1\",\"mensagem\":\"" + Repeat("m", 50) +
+                      "\"},"
+                      "{\"idjob\":\"2\",\"mensagem\":\"" +
+                      QString::fromUtf8("\xE2\x82\xAC") + Repeat("w", 50) + "\"}],\"n\":1.5}");
+    ASSERT_NE(root, nullptr);
+    const QString expected = root->GetValueByPath("rs")->ToString();
+    auto copy = root->GetValueByPath("rs")->Clone();
+    auto whole = root->Clone();
+    root.reset();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ToString(), expected);
+    EXPECT_EQ(copy->GetValueByPath("[1].idjob")->Value(), "2");
+    EXPECT_EQ(whole->GetValueByPath("n")->Value(), "1.5");
+    // Names repeated in the source stay shared in the copy.
+    const auto* array = dynamic_cast<const TJSONArray*>(copy.get());
+    EXPECT_EQ(dynamic_cast<const TJSONObject*>(array->Item(0))->Pair(0)->JsonString(),
+              dynamic_cast<const TJSONObject*>(array->Item(1))->Pair(0)->JsonString());
+
+    for (const char* scalar : {"\"curto\"",
+                               "\""
+                               "uma mensagem com mais de dezesseis letras"
+                               "\"",
+                               "42", "true", "null"}) {
+        SCOPED_TRACE(scalar);
+        auto value = Parse(scalar);
+        auto clone = value->Clone();
+        value.reset();
+        EXPECT_EQ(clone->ToString(), scalar);
+    }
+}
+
+}  // namespace
