@@ -11,6 +11,8 @@
 #include "forms/Pesquisar.h"
 #include "forms/TabControl.h"
 #include "forms/main.h"
+#include "platform/widgets/DBGrid.h"
+#include "platform/widgets/DBNavigator.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
