@@ -10,6 +10,10 @@
 //   Simdjson_DOM          simdjson's DOM on the padded UTF-8 bytes, with the
 //                         parser reused between iterations (no QStrings).
 //
+// In these steady runs each reader reuses the memory the previous iteration
+// released. Cold_* repeat the first two with all released memory handed back
+// to the system before every parse.
+//
 // Memory_* runs once per size and reports the peak of what the C allocator
 // held during the parse (peak_x) and what the tree holds afterwards (held_x),
 // both as multiples of the reply's UTF-8 size. Every allocation counts, Qt's
@@ -33,6 +37,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/json/JSONArena.h"
 #include "platform/json/JSONValue.h"
@@ -243,6 +248,36 @@ void Simdjson_DOM(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.utf8.size()));
 }
 
+// The same two readers with every byte of released memory handed back to
+// the system before each parse (our kept chunks and the C allocator's free
+// memory alike), so that each parse has to fault its memory in afresh, as
+// the first reply after a quiet spell would.
+void ColdStart(benchmark::State& state) {
+    state.PauseTiming();
+    json_detail::DropSpareChunks();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
+void Cold_Ours_ParseJSONValue(benchmark::State& state) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ColdStart(state);
+        auto value = ParseJSONValue(reply.text, false);
+        benchmark::DoNotOptimize(value.get());
+    }
+}
+
+void Cold_RapidJSON_QString(benchmark::State& state) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ColdStart(state);
+        rapidjson::Document document;
+        document.Parse(reply.utf8.data(), reply.utf8.size());
+        ToQStrings(document);
+    }
+}
+
 // Peak and held bytes of one parse, as multiples of the reply's UTF-8 size.
 template <typename Parse>
 void MeasureMemory(benchmark::State& state, Parse parse) {
@@ -299,6 +334,8 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(Ours_ParseJSONValue)->Apply(Sizes);
 BENCHMARK(RapidJSON_QString)->Apply(Sizes);
 BENCHMARK(Simdjson_DOM)->Apply(Sizes);
+BENCHMARK(Cold_Ours_ParseJSONValue)->Apply(Sizes);
+BENCHMARK(Cold_RapidJSON_QString)->Apply(Sizes);
 BENCHMARK(Memory_Ours)->Apply(Sizes)->Iterations(1);
 BENCHMARK(Memory_RapidJSON_UTF8)->Apply(Sizes)->Iterations(1);
 BENCHMARK(Memory_RapidJSON_UTF16)->Apply(Sizes)->Iterations(1);
@@ -309,9 +346,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = {run.GetAdjustedRealTime(),
-                                                run.GetAdjustedCPUTime()};
+            if (run.error_occurred) {
+                continue;
+            }
+            // With --benchmark_repetitions the median stands for the size.
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), true};
+            } else if (run.run_type == Run::RT_Iteration && !times_[name].median) {
+                times_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), false};
             }
         }
     }
@@ -319,13 +362,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void PrintRatios() const {
         for (int jobs : kSizes) {
             const std::string size = "/" + std::to_string(jobs);
-            for (const char* anchor : {"RapidJSON_QString", "Simdjson_DOM"}) {
-                const auto ours = times_.find("Ours_ParseJSONValue" + size);
+            const std::pair<const char*, const char*> pairs[] = {
+                {"Ours_ParseJSONValue", "RapidJSON_QString"},
+                {"Ours_ParseJSONValue", "Simdjson_DOM"},
+                {"Cold_Ours_ParseJSONValue", "Cold_RapidJSON_QString"},
+            };
+            for (const auto& [mine, anchor] : pairs) {
+                const auto ours = times_.find(mine + size);
                 const auto other = times_.find(anchor + size);
-                if (ours != times_.end() && other != times_.end() && other->second.real > 0 &&
-                    other->second.cpu > 0) {
-                    std::printf("ratio Ours_ParseJSONValue / %s at %d jobs: %.2f real, %.2f cpu\n",
-                                anchor, jobs, ours->second.real / other->second.real,
+                if (ours != times_.end() && other != times_.end() && ours->second.real > 0 &&
+                    other->second.real > 0 && other->second.cpu > 0) {
+                    std::printf("ratio %s / %s at %d jobs: %.2f real, %.2f cpu\n", mine, anchor,
+                                jobs, ours->second.real / other->second.real,
                                 ours->second.cpu / other->second.cpu);
                 }
             }
@@ -334,8 +382,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Times {
-        double real;
-        double cpu;
+        double real = 0;
+        double cpu = 0;
+        bool median = false;
     };
     std::map<std::string, Times> times_;
 };
