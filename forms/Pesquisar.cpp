@@ -1,11 +1,28 @@
 #include "forms/Pesquisar.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+
 #include "forms/SearchLayout.h"
 #include "jobs/JobTable.h"
+#include "jobs/RESTResponseDataSetAdapter.h"
+#include "platform/core/ExceptionGuard.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/FDMemTable.h"
+#include "platform/rest/RESTClient.h"
+#include "platform/rest/RESTRequest.h"
+#include "platform/rest/RESTResponse.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBNavigator.h"
+#include "service/JobService.h"
+
+namespace {
+// What the search asks the service for; the service answers JSON.
+const QString kAccept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
+const QString kAcceptCharset = QStringLiteral("UTF-8, *;q=0.8");
+}  // namespace
 
 TfrmPesquisar::TfrmPesquisar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmPesquisar"));
@@ -40,7 +57,49 @@ TfrmPesquisar::TfrmPesquisar(QWidget* parent) : QWidget(parent) {
     DBGrid1->SetDataSource(DataSource1);
     PlaceDataViews(layout, DBNavigator1, QSize(240, 25), DBGrid1, 173);
 
+    // Any phone text is sent as typed, however long.
+    edTelefone->setMaxLength(std::numeric_limits<int>::max());
+
+    RESTClient1 = new TRESTClient(this);
+    RESTClient1->setObjectName(QStringLiteral("RESTClient1"));
+    RESTClient1->SetBaseURL(TJobService::ScriptAddress());
+    RESTClient1->SetAccept(kAccept);
+    RESTClient1->SetAcceptCharset(kAcceptCharset);
+    RESTClient1->SetHandleRedirects(true);
+    RESTClient1->SetFallbackCharsetEncoding(QStringLiteral("UTF-8"));
+
+    RESTResponse1 = new TRESTResponse(this);
+    RESTResponse1->setObjectName(QStringLiteral("RESTResponse1"));
+    RESTResponse1->SetRootElement(TJobService::RootElement());
+
+    RESTRequest1 = new TRESTRequest(this);
+    RESTRequest1->setObjectName(QStringLiteral("RESTRequest1"));
+    RESTRequest1->SetClient(RESTClient1);
+    RESTRequest1->SetResponse(RESTResponse1);
+    RESTRequest1->SetMethod(TRESTRequestMethod::rmGET);
+    RESTRequest1->Params().AddItem(TJobService::PhoneParameter(), QString(),
+                                   TRESTRequestParameterKind::pkGETorPOST);
+    RESTRequest1->SetAccept(kAccept);
+    RESTRequest1->SetAcceptCharset(kAcceptCharset);
+    RESTRequest1->SetHandleRedirects(true);
+
+    RESTResponseDataSetAdapter1 = new TRESTResponseDataSetAdapter(this);
+    RESTResponseDataSetAdapter1->setObjectName(QStringLiteral("RESTResponseDataSetAdapter1"));
+    RESTResponseDataSetAdapter1->SetResponse(RESTResponse1);
+    RESTResponseDataSetAdapter1->SetDataset(FDMemTable1);
+    RESTResponseDataSetAdapter1->SetNestedElements(true);
+
     FDMemTable1->EndLoading();
+
+    connect(btPesquisar, &QPushButton::clicked, this,
+            [this] { GuardedCall([this] { btPesquisarClick(btPesquisar); }); });
 }
 
 TfrmPesquisar::~TfrmPesquisar() = default;
+
+void TfrmPesquisar::btPesquisarClick(QObject*) {
+    RESTRequest1->Params().ParameterByName(TJobService::PhoneParameter())->Value =
+        edTelefone->text();
+    RESTRequest1->Execute();
+    FDMemTable1->Open();
+}

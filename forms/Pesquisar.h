@@ -12,6 +12,10 @@ class TDataSource;
 class TDBGrid;
 class TDBNavigator;
 class TFDMemTable;
+class TRESTClient;
+class TRESTRequest;
+class TRESTResponse;
+class TRESTResponseDataSetAdapter;
 class TTabControl;
 class TWideStringField;
 
@@ -38,4 +42,16 @@ class TfrmPesquisar : public QWidget {
     TWideStringField* FDMemTable1mensagem;
     TWideStringField* FDMemTable1status;
     TDataSource* DataSource1;
+
+    // The request chain: the client holds the service address and the
+    // cookies, the request the phone parameter, the response the last reply,
+    // and the adapter loads that reply into the job table.
+    TRESTClient* RESTClient1;
+    TRESTRequest* RESTRequest1;
+    TRESTResponse* RESTResponse1;
+    TRESTResponseDataSetAdapter* RESTResponseDataSetAdapter1;
+
+    // The search: the phone text as typed goes into the request, the request
+    // runs (its reply reloads the job table), and the table is opened.
+    void btPesquisarClick(QObject* sender);
 };

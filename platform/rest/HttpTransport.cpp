@@ -1,0 +1,441 @@
+#include "platform/rest/HttpTransport.h"
+
+#include "platform/rest/RESTException.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// Enough for any reply we expect, small enough that a Content-Length lie
+// costs address space only: pages are touched only when data arrives.
+constexpr qsizetype kMaxBodyReservation = qsizetype(512) * 1024 * 1024;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct CurlStringDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+
+QString SystemErrorText(long code) {
+    return QString::fromLocal8Bit(std::strerror(static_cast<int>(code)));
+}
+
+[[noreturn]] void FailOpening(int osErrno) {
+    throw ERESTException(QStringLiteral("Error opening request: (%1) %2")
+                             .arg(osErrno)
+                             .arg(SystemErrorText(osErrno)));
+}
+
+[[noreturn]] void FailConnecting(const QString& address) {
+    throw ERESTException(
+        QStringLiteral("Error connecting to server: %1").arg(HostOfAddress(address)));
+}
+
+// Bytes to a header's text, without the blanks and tabs around it. Header
+// bytes beyond ASCII carry no charset: each becomes the character of its code.
+QString HeaderText(const char* data, qsizetype size) {
+    while (size > 0 && (*data == ' ' || *data == '\t')) {
+        ++data;
+        --size;
+    }
+    while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\t')) {
+        --size;
+    }
+    return QString::fromLatin1(data, size);
+}
+
+bool IsRedirectStatus(int status) {
+    return status >= 300 && status <= 308;
+}
+
+bool IsCountedRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 304 || status == 307;
+}
+
+CurlString UrlPart(CURLU* url, CURLUPart part) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK) {
+        return nullptr;
+    }
+    return CurlString(text);
+}
+
+// Parses an absolute address the way the stack will; false when it cannot
+// be used (malformed, or a scheme other than http and https).
+bool IsUsableAddress(const QByteArray& address) {
+    UrlHandle url(curl_url());
+    if (!url) {
+        FailOpening(ENOMEM);
+    }
+    if (curl_url_set(url.get(), CURLUPART_URL, address.constData(), CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK) {
+        return false;
+    }
+    const CurlString scheme = UrlPart(url.get(), CURLUPART_SCHEME);
+    if (!scheme) {
+        return false;
+    }
+    const QByteArray name = QByteArray(scheme.get()).toLower();
+    return name == "http" || name == "https";
+}
+
+// Where a redirect reply sends the next request: its Location resolved
+// against the current address, or, without one, the current path's folder.
+QByteArray RedirectTarget(const QByteArray& current, const QString& location) {
+    UrlHandle url(curl_url());
+    if (!url) {
+        FailOpening(ENOMEM);
+    }
+    if (curl_url_set(url.get(), CURLUPART_URL, current.constData(), CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK) {
+        FailConnecting(QString::fromUtf8(current));
+    }
+    if (!location.isEmpty()) {
+        const QByteArray bytes = location.toLatin1();
+        if (curl_url_set(url.get(), CURLUPART_URL, bytes.constData(),
+                         CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
+            CURLUE_OK) {
+            FailConnecting(location.contains(QLatin1String("://")) ? location
+                                                                   : QString::fromUtf8(current));
+        }
+    } else {
+        const CurlString path = UrlPart(url.get(), CURLUPART_PATH);
+        QByteArray folder = path ? QByteArray(path.get()) : QByteArray("/");
+        folder.truncate(folder.lastIndexOf('/') + 1);
+        if (folder.isEmpty()) {
+            folder = "/";
+        }
+        curl_url_set(url.get(), CURLUPART_PATH, folder.constData(), 0);
+        curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
+        curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
+    }
+    const CurlString target = UrlPart(url.get(), CURLUPART_URL);
+    if (!target) {
+        FailConnecting(QString::fromUtf8(current));
+    }
+    return QByteArray(target.get());
+}
+
+}  // namespace
+
+// One exchange's reply as it arrives. The callbacks run inside curl's C
+// frames, so nothing may throw out of them.
+struct THttpTransport::Exchange {
+    THttpReply reply;
+    bool outOfMemory = false;
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
+        auto* self = static_cast<Exchange*>(user);
+        const size_t total = size * count;
+        try {
+            self->reply.Body.append(data, static_cast<qsizetype>(total));
+        } catch (const std::bad_alloc&) {
+            self->outOfMemory = true;
+            return 0;
+        }
+        return total;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
+        auto* self = static_cast<Exchange*>(user);
+        const size_t total = size * count;
+        try {
+            self->HeaderLine(data, static_cast<qsizetype>(total));
+        } catch (const std::bad_alloc&) {
+            self->outOfMemory = true;
+            return 0;
+        }
+        return total;
+    }
+
+    void HeaderLine(const char* data, qsizetype size) {
+        while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) {
+            --size;
+        }
+        if (size == 0) {
+            return;
+        }
+        // Every status line starts a new header block: interim replies and a
+        // proxy's CONNECT answer come before the reply that counts.
+        if (size >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+            reply.Headers.clear();
+            reply.StatusText.clear();
+            const QByteArray line(data, size);
+            const qsizetype codeStart = line.indexOf(' ');
+            if (codeStart >= 0) {
+                const qsizetype reasonStart = line.indexOf(' ', codeStart + 1);
+                if (reasonStart >= 0) {
+                    reply.StatusText = HeaderText(data + reasonStart + 1, size - reasonStart - 1);
+                }
+            }
+            return;
+        }
+        if ((data[0] == ' ' || data[0] == '\t') && !reply.Headers.isEmpty()) {
+            reply.Headers.last().Value += QLatin1Char(' ') + HeaderText(data, size);
+            return;
+        }
+        const char* colon = static_cast<const char*>(std::memchr(data, ':', size));
+        if (!colon) {
+            return;
+        }
+        const qsizetype nameLength = colon - data;
+        THttpHeader header{HeaderText(data, nameLength),
+                           HeaderText(colon + 1, size - nameLength - 1)};
+        if (header.Name.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qlonglong length = header.Value.toLongLong(&ok);
+            if (ok && length > 0) {
+                reply.Body.reserve(qMin<qsizetype>(length, kMaxBodyReservation));
+            }
+        }
+        reply.Headers.append(std::move(header));
+    }
+};
+
+struct THttpTransport::Handle {
+    CURL* easy = nullptr;
+    Slist headers;
+    Slist resolve;
+
+    ~Handle() {
+        if (easy) {
+            curl_easy_cleanup(easy);
+        }
+    }
+};
+
+QString THttpReply::HeaderValue(QStringView name) const {
+    for (const THttpHeader& header : Headers) {
+        if (header.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            return header.Value;
+        }
+    }
+    return QString();
+}
+
+bool THttpReply::HasHeader(QStringView name) const {
+    for (const THttpHeader& header : Headers) {
+        if (header.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+THttpTransport::THttpTransport() = default;
+THttpTransport::~THttpTransport() = default;
+
+void THttpTransport::SetResolveList(const QStringList& entries) {
+    resolveList_ = entries;
+}
+
+void THttpTransport::EnsureHandle() {
+    if (handle_) {
+        return;
+    }
+    GlobalInit();
+    auto handle = std::make_unique<Handle>();
+    handle->easy = curl_easy_init();
+    if (!handle->easy) {
+        FailOpening(ENOMEM);
+    }
+    CURL* h = handle->easy;
+    bool ok = true;
+    const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+    // An empty file name switches on the cookie engine without reading or
+    // writing any file: the cookies live as long as this handle.
+    set(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+    set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Exchange::OnBody));
+    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Exchange::OnHeader));
+    if (!ok) {
+        FailOpening(EINVAL);
+    }
+    handle_ = std::move(handle);
+}
+
+void THttpTransport::ApplyOptions(const THttpGetOptions& options) {
+    CURL* h = handle_->easy;
+    Slist headers;
+    const auto append = [&headers](const char* line) {
+        curl_slist* grown = curl_slist_append(headers.get(), line);
+        if (!grown) {
+            FailOpening(ENOMEM);
+        }
+        (void)headers.release();
+        headers.reset(grown);
+    };
+    for (const QByteArray& line : options.Headers) {
+        append(line.constData());
+    }
+    // An empty value removes the header curl would add on its own when it
+    // talks to a proxy.
+    append("Proxy-Connection:");
+
+    Slist resolve;
+    for (const QString& entry : resolveList_) {
+        const QByteArray bytes = entry.toUtf8();
+        curl_slist* grown = curl_slist_append(resolve.get(), bytes.constData());
+        if (!grown) {
+            FailOpening(ENOMEM);
+        }
+        (void)resolve.release();
+        resolve.reset(grown);
+    }
+
+    bool ok = true;
+    const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+    set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+    set(curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get()));
+    set(curl_easy_setopt(h, CURLOPT_USERAGENT,
+                         options.UserAgent.isEmpty() ? nullptr : options.UserAgent.constData()));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_)));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallTimeoutSeconds_)));
+    set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+    if (!ok) {
+        FailOpening(EINVAL);
+    }
+    handle_->headers = std::move(headers);
+    handle_->resolve = std::move(resolve);
+}
+
+THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& options) {
+    EnsureHandle();
+    ApplyOptions(options);
+    QByteArray address = url.toUtf8();
+    int counted = 0;
+    int followed = 0;
+    for (;;) {
+        THttpReply reply = PerformOnce(address);
+        if (!options.FollowRedirects || !IsRedirectStatus(reply.StatusCode)) {
+            return reply;
+        }
+        if (IsCountedRedirect(reply.StatusCode) && ++counted > kCountedRedirectLimit) {
+            throw ERESTException(QStringLiteral("Maximum number of redirections (%1) exceeded")
+                                     .arg(kCountedRedirectLimit));
+        }
+        if (++followed > kRedirectBound) {
+            throw ERESTException(
+                QStringLiteral("Maximum number of redirections (%1) exceeded").arg(kRedirectBound));
+        }
+        address = RedirectTarget(address, reply.HeaderValue(u"Location"));
+    }
+}
+
+THttpReply THttpTransport::PerformOnce(const QByteArray& url) {
+    CURL* h = handle_->easy;
+    if (curl_easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
+        FailOpening(EINVAL);
+    }
+    if (!IsUsableAddress(url)) {
+        FailConnecting(QString::fromUtf8(url));
+    }
+    Exchange exchange;
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+    CURLcode code = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+
+    // The server ended the body before its announced length: what came is
+    // taken as the whole body.
+    if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
+        long osErrno = 0;
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+        if (exchange.outOfMemory) {
+            code = CURLE_RECV_ERROR;
+            osErrno = ENOMEM;
+        }
+        throw ERESTException(
+            TransferFailureText(code, osErrno, HostOfAddress(QString::fromUtf8(url))));
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    exchange.reply.StatusCode = static_cast<int>(status);
+    exchange.reply.Url = QString::fromUtf8(url);
+    return std::move(exchange.reply);
+}
+
+QString TransferFailureText(int curlCode, long osErrno, const QString& host) {
+    switch (curlCode) {
+        case CURLE_RECV_ERROR: {
+            // A broken chunked coding fails the read without a system error.
+            const long code = osErrno != 0 ? osErrno : EPROTO;
+            return QStringLiteral("Error reading data: (%1) %2")
+                .arg(code)
+                .arg(SystemErrorText(code));
+        }
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return QStringLiteral("Server Certificate not accepted");
+        case CURLE_URL_MALFORMAT:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return QStringLiteral("Error connecting to server: %1").arg(host);
+        case CURLE_FAILED_INIT:
+        case CURLE_OUT_OF_MEMORY:
+            return QStringLiteral("Error opening request: (%1) %2")
+                .arg(ENOMEM)
+                .arg(SystemErrorText(ENOMEM));
+        case CURLE_BAD_FUNCTION_ARGUMENT:
+        case CURLE_UNKNOWN_OPTION:
+        case CURLE_NOT_BUILT_IN:
+            return QStringLiteral("Error opening request: (%1) %2")
+                .arg(EINVAL)
+                .arg(SystemErrorText(EINVAL));
+        default:
+            // No reply arrived: not resolved, refused, timed out, closed
+            // before the status line, no valid status line, TLS handshake.
+            return QStringLiteral("Execution of request terminated with unknown error");
+    }
+}
+
+QString HostOfAddress(const QString& address) {
+    QStringView rest(address);
+    const qsizetype schemeEnd = rest.indexOf(QLatin1String("://"));
+    if (schemeEnd >= 0) {
+        rest = rest.mid(schemeEnd + 3);
+    }
+    qsizetype end = rest.size();
+    for (const QChar stop : {u'/', u'?', u'#'}) {
+        const qsizetype at = rest.indexOf(stop);
+        if (at >= 0 && at < end) {
+            end = at;
+        }
+    }
+    rest = rest.left(end);
+    const qsizetype at = rest.lastIndexOf(u'@');
+    if (at >= 0) {
+        rest = rest.mid(at + 1);
+    }
+    if (rest.startsWith(u'[')) {
+        const qsizetype close = rest.indexOf(u']');
+        return (close >= 0 ? rest.left(close + 1) : rest).toString();
+    }
+    const qsizetype colon = rest.indexOf(u':');
+    return (colon >= 0 ? rest.left(colon) : rest).toString();
+}

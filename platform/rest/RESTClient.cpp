@@ -1,0 +1,12 @@
+#include "platform/rest/RESTClient.h"
+
+TRESTClient::TRESTClient(QObject* parent)
+    : QObject(parent),
+      userAgent_(DefaultUserAgent()),
+      transport_(std::make_unique<THttpTransport>()) {}
+
+TRESTClient::~TRESTClient() = default;
+
+QString TRESTClient::DefaultUserAgent() {
+    return QStringLiteral("smsjobs-RESTClient/1.0");
+}

@@ -1,0 +1,4 @@
+#include "platform/rest/RESTException.h"
+
+ERESTException::ERESTException(const QString& stackMessage)
+    : Exception(QStringLiteral("REST request failed: ") + stackMessage) {}

@@ -1,0 +1,152 @@
+#include "platform/rest/RESTResponse.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#include "platform/core/Exception.h"
+#include "platform/json/JSONValue.h"
+#include "platform/text/Charset.h"
+
+namespace {
+
+// Decodes into text, reusing its buffer for UTF-8 (the service's own
+// charset) when nobody else holds it and it is about the right size: a large
+// reply then costs no fresh memory on the next search, and the old text is
+// not kept alive beside the new one.
+void DecodeInto(QString& text, const QByteArray& bytes, const QString& charset) {
+    if (charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
+        text = DecodeText(bytes, charset);
+        return;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const qsizetype needed = utf8.requiredSpace(bytes.size());
+    if (text.isDetached() && text.capacity() >= needed && text.capacity() / 2 <= needed) {
+        text.resize(needed);
+    } else {
+        text = QString();
+        text = QString(needed, Qt::Uninitialized);
+    }
+    const QChar* end = utf8.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+}
+
+}  // namespace
+
+TRESTResponse::TRESTResponse(QObject* parent) : QObject(parent) {}
+
+TRESTResponse::~TRESTResponse() {
+    const std::vector<TRESTResponseNotify*> notifies = std::move(notifies_);
+    for (TRESTResponseNotify* notify : notifies) {
+        notify->ResponseDestroyed(*this);
+    }
+}
+
+void TRESTResponse::SetRootElement(const QString& path) {
+    if (path == rootElement_) {
+        return;
+    }
+    rootElement_ = path;
+    // The detached value belongs to the old path; read the text again.
+    ForgetJSON();
+}
+
+QString TRESTResponse::HeaderValue(QStringView name) const {
+    for (const THttpHeader& header : headers_) {
+        if (header.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            return header.Value;
+        }
+    }
+    return QString();
+}
+
+void TRESTResponse::SetReply(THttpReply reply, const QString& fallbackCharset) {
+    ForgetJSON();
+    // The first Content-Type counts, even when a server repeats the header.
+    const QString contentTypeHeader = reply.HeaderValue(u"Content-Type");
+    QString charset = CharsetFromContentType(contentTypeHeader);
+    if (charset.isEmpty()) {
+        charset = fallbackCharset;
+    }
+    DecodeInto(content_, reply.Body, charset);
+    contentEncoding_ = charset;
+    contentType_ = contentTypeHeader.section(u';', 0, 0).trimmed();
+    rawBytes_ = std::move(reply.Body);
+    statusCode_ = reply.StatusCode;
+    statusText_ = std::move(reply.StatusText);
+    headers_ = std::move(reply.Headers);
+    url_ = std::move(reply.Url);
+    changed_ = true;
+    if (updateCount_ == 0) {
+        Announce();
+    }
+}
+
+void TRESTResponse::ForgetJSON() const {
+    parseState_ = ParseState::NotParsed;
+    parsed_.reset();
+    jsonValue_.reset();
+}
+
+bool TRESTResponse::IsJSONContent() const {
+    if (parseState_ == ParseState::NotParsed) {
+        parsed_ = ParseJSONValue(content_, false);
+        parseState_ = parsed_ ? ParseState::Parsed : ParseState::Invalid;
+    }
+    return parseState_ != ParseState::Invalid;
+}
+
+const TJSONValue* TRESTResponse::JSONValue() const {
+    if (!HasContent()) {
+        return nullptr;
+    }
+    if (!IsJSONContent()) {
+        throw Exception(QStringLiteral("Response content is not valid JSON"));
+    }
+    if (parseState_ == ParseState::Parsed) {
+        // Only the root element's value is kept: taking it out of the tree
+        // shares its storage, and the rest of the tree goes.
+        jsonValue_ = DetachValueByPath(std::move(parsed_), rootElement_);
+        parseState_ = jsonValue_ ? ParseState::Detached : ParseState::RootMissing;
+    }
+    if (parseState_ == ParseState::RootMissing) {
+        throw Exception(
+            QStringLiteral(
+                "Response RootElement, \"%1\",  is not a valid path for the response JSON")
+                .arg(rootElement_));
+    }
+    return jsonValue_.get();
+}
+
+void TRESTResponse::EndUpdate() {
+    if (updateCount_ > 0 && --updateCount_ == 0 && changed_) {
+        Announce();
+    }
+}
+
+void TRESTResponse::AbortUpdate() {
+    if (updateCount_ > 0) {
+        --updateCount_;
+    }
+}
+
+void TRESTResponse::Announce() {
+    changed_ = false;
+    // A notify may remove itself while it is told.
+    const std::vector<TRESTResponseNotify*> notifies = notifies_;
+    for (TRESTResponseNotify* notify : notifies) {
+        if (std::find(notifies_.begin(), notifies_.end(), notify) != notifies_.end()) {
+            notify->JSONValueChanged(*this);
+        }
+    }
+}
+
+void TRESTResponse::AddNotify(TRESTResponseNotify* notify) {
+    if (std::find(notifies_.begin(), notifies_.end(), notify) == notifies_.end()) {
+        notifies_.push_back(notify);
+    }
+}
+
+void TRESTResponse::RemoveNotify(TRESTResponseNotify* notify) {
+    notifies_.erase(std::remove(notifies_.begin(), notifies_.end(), notify), notifies_.end());
+}

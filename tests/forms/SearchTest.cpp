@@ -1,0 +1,374 @@
+// The main window's search, driven as the operator drives it: type the phone
+// number, click "Pesquisar", then look at what went on the wire, what the grid
+// shows and what the error box says.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/Application.h"
+#include "forms/Pesquisar.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/rest/RESTClient.h"
+#include "platform/widgets/DBGrid.h"
+#include "service/JobService.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ReferenceService.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TlsPeer.h"
+
+namespace {
+
+using Then = ScriptedServer::Then;
+using Grid = std::vector<QStringList>;
+
+const QByteArray kTwoJobs =
+    R"({"rs":[{"idjob":"1","telefone":"5511","mensagem":"Olá","status":"E"},)"
+    R"({"idjob":"2","telefone":"5511","mensagem":"Até já","status":"P"}]})";
+const Grid kTwoJobsGrid = {{"1", "5511", "Olá", "E"}, {"2", "5511", "Até já", "P"}};
+
+QByteArray Json(const QByteArray& body, int status = 200, const QByteArray& reason = "OK") {
+    return ScriptedServer::Response(status, reason, body,
+                                    {"Content-Type: application/json; charset=utf-8"});
+}
+
+QByteArray RequestLine(const QByteArray& request) {
+    return request.left(request.indexOf("\r\n"));
+}
+
+// The service host pointed at a test's own server, for the life of a window.
+class SearchWindow {
+  public:
+    explicit SearchWindow(const QString& host) : previousHost_(TJobService::Host()) {
+        TJobService::SetHost(host);
+        form = std::make_unique<TfrmPesquisar>();
+        previousHook_ = Application::Instance()->SetErrorBoxHook(
+            [this](const QString& caption, const QString& text) {
+                errorCaptions.push_back(caption);
+                errors.push_back(text);
+            });
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    ~SearchWindow() {
+        Application::Instance()->SetErrorBoxHook(previousHook_);
+        form.reset();
+        TJobService::SetHost(previousHost_);
+    }
+
+    // Types the phone number into the empty field and clicks the button.
+    void Search(const QString& phone) {
+        form->edTelefone->clear();
+        for (const QChar c : phone) {
+            // QtTest maps ASCII to keys only; other letters come as text.
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(form->edTelefone, c.toLatin1());
+            } else {
+                QTest::sendKeyEvent(QTest::Click, form->edTelefone, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            }
+        }
+        QTest::mouseClick(form->btPesquisar, Qt::LeftButton);
+    }
+
+    // What the grid shows: its column titles and every cell.
+    QStringList Titles() const {
+        const QAbstractItemModel* model = form->DBGrid1->model();
+        QStringList titles;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            titles << model->headerData(c, Qt::Horizontal).toString();
+        }
+        return titles;
+    }
+    Grid Cells() const {
+        const QAbstractItemModel* model = form->DBGrid1->model();
+        Grid cells;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                row << model->data(model->index(r, c)).toString();
+            }
+            cells.push_back(row);
+        }
+        return cells;
+    }
+
+    std::unique_ptr<TfrmPesquisar> form;
+    QStringList errors;
+    QStringList errorCaptions;
+
+  private:
+    QString previousHost_;
+    Application::ErrorBoxHook previousHook_;
+};
+
+const QStringList kJobTitles{"idjob", "telefone", "mensagem", "status"};
+
+TEST(Search, SendsOneGetAndShowsTheJobs) {
+    ScriptedServer server;
+    server.Enqueue(Json(kTwoJobs));
+    SearchWindow window(server.Host());
+    EXPECT_EQ(window.Cells(), Grid{}) << "nothing before the first search";
+
+    window.Search(QStringLiteral("tel +55"));
+
+    ASSERT_EQ(server.RequestCount(), 1);
+    EXPECT_EQ(server.Request(0),
+              "GET /ws/sJobSMS.php?Telefone=tel%20%2B55 HTTP/1.1\r\n"
+              "Host: " +
+                  server.Host().toUtf8() +
+                  "\r\n"
+                  "User-Agent: smsjobs-RESTClient/1.0\r\n"
+                  "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,\r\n"
+                  "Accept-Charset: UTF-8, *;q=0.8\r\n"
+                  "\r\n");
+    EXPECT_EQ(window.Titles(), kJobTitles);
+    EXPECT_EQ(window.Cells(), kTwoJobsGrid);
+    EXPECT_EQ(window.form->FDMemTable1->RecNo(), 1);
+    EXPECT_TRUE(window.errors.isEmpty());
+}
+
+TEST(Search, PhoneTextIsSentAsTypedAndEncoded) {
+    struct Case {
+        QString phone;
+        QByteArray requestLine;
+    } cases[] = {
+        {QString(), "GET /ws/sJobSMS.php?Telefone= HTTP/1.1"},
+        {QStringLiteral("ç"), "GET /ws/sJobSMS.php?Telefone=%C3%A7 HTTP/1.1"},
+        {QStringLiteral("1&x=2"), "GET /ws/sJobSMS.php?Telefone=1%26x%3D2 HTTP/1.1"},
+        {QStringLiteral("%41"), "GET /ws/sJobSMS.php?Telefone=%41 HTTP/1.1"},
+        {QStringLiteral("  11 9 "), "GET /ws/sJobSMS.php?Telefone=%20%2011%209%20 HTTP/1.1"},
+    };
+    ScriptedServer server;
+    SearchWindow window(server.Host());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].phone.toStdString());
+        server.Enqueue(Json(R"({"rs":[]})"));
+        window.Search(cases[i].phone);
+        EXPECT_EQ(RequestLine(server.Request(i)), cases[i].requestLine);
+    }
+    EXPECT_TRUE(window.errors.isEmpty());
+}
+
+TEST(Search, RepliesThatFillOrEmptyTheGrid) {
+    struct Case {
+        const char* why;
+        std::vector<QByteArray> replies;
+        Grid grid;
+    } cases[] = {
+        {"302 to another path is followed",
+         {ScriptedServer::Response(302, "Found", "", {"Location: /v2/jobs.php"}), Json(kTwoJobs)},
+         kTwoJobsGrid},
+        {"five redirects in a row still succeed",
+         {ScriptedServer::Response(301, "Moved", "", {"Location: /a"}),
+          ScriptedServer::Response(302, "Found", "", {"Location: /b"}),
+          ScriptedServer::Response(303, "See Other", "", {"Location: /c"}),
+          ScriptedServer::Response(307, "Temporary Redirect", "", {"Location: /d"}),
+          ScriptedServer::Response(302, "Found", "", {"Location: /e"}), Json(kTwoJobs)},
+         kTwoJobsGrid},
+        {"500 with a job reply is a job reply",
+         {Json(kTwoJobs, 500, "Internal Server Error")},
+         kTwoJobsGrid},
+        {"empty array", {Json(R"({"rs":[]})")}, {}},
+        {"empty body", {ScriptedServer::Response(200, "OK", "")}, {}},
+        {"ISO-8859-1 named by the reply",
+         {ScriptedServer::Response(200, "OK", "{\"rs\":[{\"mensagem\":\"a\xe7\xe3o\"}]}",
+                                   {"Content-Type: application/json; charset=ISO-8859-1"})},
+         {{"", "", "ação", ""}}},
+        {"UTF-8 without a charset and a byte order mark",
+         {ScriptedServer::Response(200, "OK", "\xef\xbb\xbf{\"rs\":[{\"mensagem\":\"ação\"}]}\n",
+                                   {"Content-Type: application/json"})},
+         {{"", "", "ação", ""}}},
+        {"first element without status, then members of every kind",
+         {Json(R"({"rs":[{"idjob":12,"Status":"x"},)"
+               R"({"idjob":true,"telefone":{"n":[1]},"mensagem":null,"status":false}]})")},
+         {{"12", "", "", ""}, {"True", R"({"n":[1]})", "", "False"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedServer server;
+        server.Enqueue(Json(kTwoJobs));
+        for (const QByteArray& reply : c.replies) {
+            server.Enqueue(reply);
+        }
+        SearchWindow window(server.Host());
+        window.Search(QStringLiteral("5511"));
+        window.Search(QStringLiteral("5511"));
+        EXPECT_TRUE(window.errors.isEmpty()) << window.errors.join(u'\n').toStdString();
+        EXPECT_EQ(window.Titles(), kJobTitles);
+        EXPECT_EQ(window.Cells(), c.grid);
+    }
+}
+
+TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
+    const QString unknown = QStringLiteral("Execution of request terminated with unknown error");
+    const QString rootMissing =
+        QStringLiteral("Response RootElement, \"rs\",  is not a valid path for the response JSON.");
+    struct Case {
+        const char* why;
+        std::vector<QByteArray> replies;  // an empty reply: closed without one
+        QString error;
+    } cases[] = {
+        {"connection closed before any reply",
+         {QByteArray()},
+         QStringLiteral("REST request failed: %1.").arg(unknown)},
+        {"reset in the middle of the body",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"rs\":[{\"idjob\":"},
+         QStringLiteral("REST request failed: Error reading data: (%1) %2.")
+             .arg(ECONNRESET)
+             .arg(QString::fromLocal8Bit(std::strerror(ECONNRESET)))},
+        {"six redirects in a row",
+         std::vector<QByteArray>(6, ScriptedServer::Response(302, "Found", "", {"Location: /x"})),
+         QStringLiteral("REST request failed: Maximum number of redirections (5) exceeded.")},
+        {"redirect to another scheme",
+         {ScriptedServer::Response(302, "Found", "", {"Location: ftp://files.test/x"})},
+         QStringLiteral("REST request failed: Error connecting to server: files.test.")},
+        {"error status without a body",
+         {ScriptedServer::Response(500, "Internal Server Error", "")},
+         QStringLiteral("REST request failed: 500 Internal Server Error.")},
+        {"404 with an HTML page",
+         {ScriptedServer::Response(404, "Not Found", "<html><body>Not Found</body></html>",
+                                   {"Content-Type: text/html"})},
+         QStringLiteral("Response content is not valid JSON.")},
+        {"text before the JSON",
+         {Json("jobs:\n{\"rs\":[]}")},
+         QStringLiteral("Response content is not valid JSON.")},
+        {"a bare array", {Json(R"([{"idjob":"1"}])")}, rootMissing},
+        {"RS in capitals", {Json(R"({"RS":[]})")}, rootMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedServer server;
+        server.Enqueue(Json(kTwoJobs));
+        for (const QByteArray& reply : c.replies) {
+            if (reply.isEmpty()) {
+                server.EnqueueNoReply();
+            } else {
+                server.Enqueue(
+                    reply, c.error.contains(QLatin1String("reading")) ? Then::Reset : Then::Close);
+            }
+        }
+        SearchWindow window(server.Host());
+        window.Search(QStringLiteral("5511"));
+        ASSERT_EQ(window.Cells(), kTwoJobsGrid);
+        window.form->FDMemTable1->Next();
+
+        window.Search(QStringLiteral("5512"));
+        EXPECT_EQ(window.errors, QStringList{c.error});
+        EXPECT_EQ(window.Cells(), kTwoJobsGrid);
+        EXPECT_EQ(window.form->FDMemTable1->RecNo(), 2) << "the current row stays too";
+
+        // The window stays usable: the next search goes out at once.
+        server.Enqueue(Json(R"({"rs":[]})"));
+        window.Search(QStringLiteral("5513"));
+        EXPECT_EQ(window.errors.size(), 1);
+        EXPECT_EQ(window.Cells(), Grid{});
+    }
+}
+
+TEST(Search, RefusedConnectionAfterASearchKeepsTheRows) {
+    auto server = std::make_unique<ScriptedServer>();
+    server->Enqueue(Json(kTwoJobs));
+    SearchWindow window(server->Host());
+    window.Search(QStringLiteral("5511"));
+    ASSERT_EQ(window.Cells(), kTwoJobsGrid);
+    server.reset();  // nobody listens on that port any more
+
+    window.Search(QStringLiteral("5511"));
+    EXPECT_EQ(
+        window.errors,
+        QStringList{"REST request failed: Execution of request terminated with unknown error."});
+    EXPECT_EQ(window.errorCaptions.value(0), Application::Instance()->Title());
+    EXPECT_EQ(window.Cells(), kTwoJobsGrid);
+}
+
+TEST(Search, HostThatCannotBeUsed) {
+    SearchWindow window(QStringLiteral("bad host:8080"));
+    window.Search(QStringLiteral("1"));
+    EXPECT_EQ(window.errors,
+              QStringList{"REST request failed: Error connecting to server: bad host."});
+}
+
+TEST(Search, UntrustedCertificateAfterARedirect) {
+    TlsPeer peer;
+    ScriptedServer server;
+    server.Enqueue(
+        ScriptedServer::Response(302, "Found", "", {"Location: " + peer.Url("/ws/x").toUtf8()}));
+    SearchWindow window(server.Host());
+    window.Search(QStringLiteral("1"));
+    EXPECT_EQ(window.errors, QStringList{"REST request failed: Server Certificate not accepted."});
+}
+
+TEST(Search, UnreadableNumberKeepsTheRowsLoadedSoFar) {
+    ScriptedServer server;
+    server.Enqueue(Json(R"({"rs":[{"idjob":"1","status":"E"},)"
+                        R"({"idjob":"2","telefone":123456789012345678901234,"status":"P"}]})"));
+    SearchWindow window(server.Host());
+    window.Search(QStringLiteral("1"));
+    EXPECT_EQ(window.errors,
+              QStringList{"'123456789012345678901234' is not a valid integer value."});
+    EXPECT_EQ(window.Cells(), (Grid{{"1", "", "", "E"}, {"2", "", "", ""}}));
+}
+
+TEST(Search, CookiesGoBackToTheServiceAndNowhereElse) {
+    ScriptedServer server;
+    const QByteArray service = "service.test:" + QByteArray::number(server.Port());
+    const QByteArray other = "other.test:" + QByteArray::number(server.Port());
+    server.Enqueue(ScriptedServer::Response(200, "OK", R"({"rs":[]})", {"Set-Cookie: sid=42"}));
+    server.Enqueue(ScriptedServer::Response(
+        302, "Found", "", {"Location: http://" + other + "/ws/sJobSMS.php?Telefone=2"}));
+    server.Enqueue(Json(R"({"rs":[]})"));
+
+    SearchWindow window(QString::fromLatin1(service));
+    window.form->RESTClient1->SetResolveList(
+        {QString::fromLatin1(service + ":127.0.0.1"), QString::fromLatin1(other + ":127.0.0.1")});
+    window.Search(QStringLiteral("1"));
+    window.Search(QStringLiteral("2"));
+
+    ASSERT_EQ(server.RequestCount(), 3);
+    EXPECT_FALSE(server.Request(0).contains("Cookie"));
+    EXPECT_TRUE(server.Request(1).contains("\r\nCookie: sid=42\r\n"));
+    EXPECT_TRUE(server.Request(2).startsWith(
+        "GET /ws/sJobSMS.php?Telefone=2 HTTP/1.1\r\nHost: " + other + "\r\n"));
+    EXPECT_FALSE(server.Request(2).contains("Cookie")) << "another host never gets the cookie";
+    EXPECT_TRUE(window.errors.isEmpty());
+}
+
+TEST(Search, FindsTheJobsOfTheReferenceService) {
+    TReferenceService service;
+    SearchWindow window(service.Host());
+    window.Search(QStringLiteral("+55 85 98765-4321"));
+    EXPECT_TRUE(window.errors.isEmpty()) << window.errors.join(u'\n').toStdString();
+    const Grid cells = window.Cells();
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells[0],
+              (QStringList{"8", "+55 85 98765-4321",
+                           "Fortaleza: sua encomenda chegou à agência dos Correios.", "E"}));
+    for (const QStringList& row : cells) {
+        EXPECT_EQ(row[1], QStringLiteral("+55 85 98765-4321"));
+    }
+}
+
+TEST(Search, PhoneTextLongerThanTheStackTakes) {
+    ScriptedServer server;
+    SearchWindow window(server.Host());
+    // Each "ç" goes out as six characters: the address passes the stack's
+    // limit of 8,000,000 characters.
+    window.form->edTelefone->setText(QString(1'400'000, u'ç'));
+    QTest::mouseClick(window.form->btPesquisar, Qt::LeftButton);
+    EXPECT_EQ(window.errors, QStringList{QStringLiteral("REST request failed: Error opening "
+                                                        "request: (%1) %2.")
+                                             .arg(EINVAL)
+                                             .arg(QString::fromLocal8Bit(std::strerror(EINVAL)))});
+    EXPECT_EQ(server.RequestCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// The HTTP stack under the REST client, on the wire: failures and their
+// texts, redirects, cookies and the proxy from the environment.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/rest/HttpTransport.h"
+#include "platform/rest/RESTException.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/TlsPeer.h"
+
+namespace {
+
+using Then = ScriptedServer::Then;
+
+const QString kUnknown = QStringLiteral("Execution of request terminated with unknown error");
+
+// A loopback port that refuses connections: bound, never listening, so no
+// other process can take it meanwhile.
+class RefusingPort {
+  public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    QString Url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
+    }
+
+  private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+};
+
+// Runs the GET and returns the stack's text of its failure, or nothing when a
+// reply came.
+std::optional<QString> FailureOf(THttpTransport& transport, const QString& url,
+                                 THttpReply* reply = nullptr) {
+    try {
+        THttpReply got = transport.Get(url, {});
+        if (reply) {
+            *reply = std::move(got);
+        }
+        return std::nullopt;
+    } catch (const ERESTException& e) {
+        const QString prefix = QStringLiteral("REST request failed: ");
+        EXPECT_TRUE(e.Message().startsWith(prefix)) << e.Message().toStdString();
+        return e.Message().mid(prefix.size());
+    }
+}
+
+QByteArray Redirect(int status, const QByteArray& location) {
+    return ScriptedServer::Response(
+        status, "Moved", "",
+        location.isNull() ? QList<QByteArray>{} : QList<QByteArray>{"Location: " + location});
+}
+
+QByteArray RequestTarget(const QByteArray& request) {
+    return request.left(request.indexOf("\r\n"));
+}
+
+TEST(HttpTransport, FailuresWithoutAReplyCarryTheStacksText) {
+    struct Case {
+        const char* why;
+        std::optional<QByteArray> reply;  // nothing: closed without a reply
+        Then then;
+        QString message;
+    } cases[] = {
+        {"closed before the status line", std::nullopt, Then::Close, kUnknown},
+        {"no valid status line", QByteArray("garbage\r\n\r\n"), Then::Close, kUnknown},
+        {"reset in the middle of the body",
+         QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":["), Then::Reset,
+         QStringLiteral("Error reading data: (%1) %2").arg(ECONNRESET).arg(strerror(ECONNRESET))},
+        {"chunked coding broken off",
+         QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Then::Close,
+         QStringLiteral("Error reading data: (%1) %2").arg(EPROTO).arg(strerror(EPROTO))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedServer server;
+        if (c.reply) {
+            server.Enqueue(*c.reply, c.then);
+        } else {
+            server.EnqueueNoReply(c.then);
+        }
+        THttpTransport transport;
+        EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")), c.message);
+    }
+}
+
+TEST(HttpTransport, RefusedConnectionIsAnUnknownError) {
+    RefusingPort port;
+    THttpTransport transport;
+    EXPECT_EQ(FailureOf(transport, port.Url("/ws/x")), kUnknown);
+}
+
+TEST(HttpTransport, StalledTransferEndsAtTheTimeLimit) {
+    ScriptedServer server;
+    server.EnqueueNoReply(Then::KeepOpen);
+    THttpTransport transport;
+    transport.SetStallTimeoutSeconds(1);
+    EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")), kUnknown);
+}
+
+TEST(HttpTransport, EarlyEndOfTheBodyKeepsWhatCame) {
+    ScriptedServer server;
+    server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":[]}");
+    THttpTransport transport;
+    THttpReply reply;
+    EXPECT_EQ(FailureOf(transport, server.Url("/ws/x"), &reply), std::nullopt);
+    EXPECT_EQ(reply.StatusCode, 200);
+    EXPECT_EQ(reply.Body, QByteArray("{\"rs\":[]}"));
+}
+
+TEST(HttpTransport, AddressesTheStackCannotUse) {
+    THttpTransport transport;
+    EXPECT_EQ(FailureOf(transport, QStringLiteral("http://bad host:1/ws/x")),
+              QStringLiteral("Error connecting to server: bad host"));
+    EXPECT_EQ(FailureOf(transport, QStringLiteral("ftp://files.example/ws/x")),
+              QStringLiteral("Error connecting to server: files.example"));
+    // Longer than the stack takes an address: the request cannot be made.
+    const QString huge = QStringLiteral("http://127.0.0.1:1/") + QString(9'000'000, u'a');
+    EXPECT_EQ(FailureOf(transport, huge),
+              QStringLiteral("Error opening request: (%1) %2").arg(EINVAL).arg(strerror(EINVAL)));
+}
+
+TEST(HttpTransport, UntrustedCertificateIsRefused) {
+    TlsPeer peer;
+    THttpTransport transport;
+    EXPECT_EQ(FailureOf(transport, peer.Url("/ws/x")),
+              QStringLiteral("Server Certificate not accepted"));
+    EXPECT_EQ(peer.HandshakeCount(), 1);
+}
+
+TEST(HttpTransport, FailureTextsOfCodesNoLoopbackPeerProduces) {
+    struct Case {
+        int code;
+        long osErrno;
+        QString message;
+    } cases[] = {
+        {6, 0, kUnknown},    // host not resolved
+        {7, 101, kUnknown},  // no network
+        {28, 0, kUnknown},   // time limit
+        {35, 0, kUnknown},   // TLS handshake failed, e.g. https to a plain server
+        {5, 0, QStringLiteral("Error connecting to server: service.test")},  // proxy unusable
+        {27, 0, QStringLiteral("Error opening request: (%1) %2").arg(ENOMEM).arg(strerror(ENOMEM))},
+        {60, 0, QStringLiteral("Server Certificate not accepted")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(TransferFailureText(c.code, c.osErrno, QStringLiteral("service.test")),
+                  c.message);
+    }
+}
+
+TEST(HttpTransport, HostOfAddress) {
+    EXPECT_EQ(HostOfAddress(QStringLiteral("http://u:p@Host.test:81/a?b#c")),
+              QStringLiteral("Host.test"));
+    EXPECT_EQ(HostOfAddress(QStringLiteral("https://[::1]:8080/")), QStringLiteral("[::1]"));
+    EXPECT_EQ(HostOfAddress(QStringLiteral("bad host/ws")), QStringLiteral("bad host"));
+}
+
+TEST(HttpTransport, CountedRedirectsStopAtTheSixth) {
+    for (const int redirects : {5, 6}) {
+        SCOPED_TRACE(redirects);
+        ScriptedServer server;
+        const int statuses[] = {301, 302, 303, 304, 307, 302};
+        for (int i = 0; i < redirects; ++i) {
+            server.Enqueue(Redirect(statuses[i], "/hop" + QByteArray::number(i)));
+        }
+        server.Enqueue(ScriptedServer::Response(200, "OK", "done"));
+        THttpTransport transport;
+        THttpReply reply;
+        const std::optional<QString> failure = FailureOf(transport, server.Url("/ws/x"), &reply);
+        if (redirects == 5) {
+            EXPECT_EQ(failure, std::nullopt);
+            EXPECT_EQ(reply.Body, QByteArray("done"));
+            EXPECT_EQ(reply.Url, server.Url("/hop4"));
+        } else {
+            EXPECT_EQ(failure, QStringLiteral("Maximum number of redirections (5) exceeded"));
+            EXPECT_EQ(server.RequestCount(), 6);
+        }
+    }
+}
+
+TEST(HttpTransport, UncountedRedirectsAreFollowedUnderABound) {
+    ScriptedServer server;
+    // Five counted ones and fifteen of the other kinds are still followed.
+    const int kinds[] = {300, 305, 306, 308};
+    for (int i = 0; i < THttpTransport::kRedirectBound; ++i) {
+        server.Enqueue(Redirect(i < 5 ? 302 : kinds[i % 4], "/hop"));
+    }
+    server.Enqueue(ScriptedServer::Response(200, "OK", "done"));
+    THttpTransport transport;
+    THttpReply reply;
+    EXPECT_EQ(FailureOf(transport, server.Url("/ws/x"), &reply), std::nullopt);
+    EXPECT_EQ(reply.Body, QByteArray("done"));
+
+    ScriptedServer endless;
+    for (int i = 0; i <= THttpTransport::kRedirectBound; ++i) {
+        endless.Enqueue(Redirect(308, "/again"));
+    }
+    EXPECT_EQ(FailureOf(transport, endless.Url("/ws/x")),
+              QStringLiteral("Maximum number of redirections (%1) exceeded")
+                  .arg(THttpTransport::kRedirectBound));
+}
+
+TEST(HttpTransport, RedirectTargets) {
+    struct Case {
+        const char* why;
+        QByteArray location;
+        QByteArray target;
+    } cases[] = {
+        {"another path", "/other/p.php?a=1", "GET /other/p.php?a=1 HTTP/1.1"},
+        {"relative to the current folder", "next.php", "GET /ws/next.php HTTP/1.1"},
+        {"no Location: the current path's folder", QByteArray(), "GET /ws/ HTTP/1.1"},
+        {"a blank in the Location", "/a b", "GET /a%20b HTTP/1.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedServer server;
+        server.Enqueue(Redirect(302, c.location));
+        server.Enqueue(ScriptedServer::Response(200, "OK", "there"));
+        THttpTransport transport;
+        THttpReply reply;
+        EXPECT_EQ(FailureOf(transport, server.Url("/ws/sJobSMS.php?Telefone=1"), &reply),
+                  std::nullopt);
+        EXPECT_EQ(reply.Body, QByteArray("there"));
+        EXPECT_EQ(RequestTarget(server.Request(1)), c.target);
+    }
+}
+
+TEST(HttpTransport, RedirectToAnotherSchemeIsRefused) {
+    ScriptedServer server;
+    server.Enqueue(Redirect(302, "ftp://files.example/x"));
+    THttpTransport transport;
+    EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")),
+              QStringLiteral("Error connecting to server: files.example"));
+    EXPECT_EQ(server.RequestCount(), 1);
+}
+
+TEST(HttpTransport, RedirectIsTheReplyWhenNotFollowed) {
+    ScriptedServer server;
+    server.Enqueue(Redirect(302, "/elsewhere"));
+    THttpTransport transport;
+    THttpGetOptions options;
+    options.FollowRedirects = false;
+    const THttpReply reply = transport.Get(server.Url("/ws/x"), options);
+    EXPECT_EQ(reply.StatusCode, 302);
+    EXPECT_EQ(reply.HeaderValue(u"location"), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(server.RequestCount(), 1);
+}
+
+TEST(HttpTransport, CookiesGoBackOnlyToTheHostThatSetThem) {
+    ScriptedServer server;
+    const QString first = QStringLiteral("first.test:%1").arg(server.Port());
+    const QString other = QStringLiteral("other.test:%1").arg(server.Port());
+    // A cookie set on a redirect is sent on the next hop already.
+    server.Enqueue(ScriptedServer::Response(302, "Found", "",
+                                            {"Set-Cookie: sid=abc; Path=/", "Location: /ws/b"}));
+    server.Enqueue(ScriptedServer::Response(200, "OK", "1"));
+    server.Enqueue(ScriptedServer::Response(200, "OK", "2"));
+    server.Enqueue(ScriptedServer::Response(200, "OK", "3"));
+
+    THttpTransport transport;
+    transport.SetResolveList(
+        {first + QStringLiteral(":127.0.0.1"), other + QStringLiteral(":127.0.0.1")});
+    transport.Get(QStringLiteral("http://") + first + QStringLiteral("/ws/a"), {});
+    transport.Get(QStringLiteral("http://") + first + QStringLiteral("/ws/a"), {});
+    transport.Get(QStringLiteral("http://") + other + QStringLiteral("/ws/a"), {});
+
+    ASSERT_EQ(server.RequestCount(), 4);
+    EXPECT_FALSE(server.Request(0).contains("Cookie:"));
+    EXPECT_TRUE(server.Request(1).contains("\r\nCookie: sid=abc\r\n"));
+    EXPECT_TRUE(server.Request(2).contains("\r\nCookie: sid=abc\r\n"));
+    EXPECT_FALSE(server.Request(3).contains("Cookie:"));
+    // Another client has cookies of its own.
+    THttpTransport stranger;
+    server.Enqueue(ScriptedServer::Response(200, "OK", "4"));
+    stranger.SetResolveList({first + QStringLiteral(":127.0.0.1")});
+    stranger.Get(QStringLiteral("http://") + first + QStringLiteral("/ws/a"), {});
+    EXPECT_FALSE(server.Request(4).contains("Cookie:"));
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = QByteArray(old);
+        }
+        ::setenv(name, value.constData(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->constData(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+TEST(HttpTransport, ProxyComesFromTheEnvironment) {
+    ScriptedServer proxy;
+    proxy.Enqueue(ScriptedServer::Response(200, "OK", "via proxy"));
+    ScopedEnv httpProxy("http_proxy", proxy.Url("").toUtf8());
+    ScopedEnv noProxy("no_proxy", "");
+    THttpTransport transport;
+    THttpGetOptions options;
+    options.Headers = {"Accept: a/b"};
+    const THttpReply reply = transport.Get(QStringLiteral("http://service.test/ws/x?T=1"), options);
+    EXPECT_EQ(reply.Body, QByteArray("via proxy"));
+    ASSERT_EQ(proxy.RequestCount(), 1);
+    EXPECT_EQ(RequestTarget(proxy.Request(0)),
+              QByteArray("GET http://service.test/ws/x?T=1 HTTP/1.1"));
+    EXPECT_FALSE(proxy.Request(0).contains("Proxy-Connection"));
+}
+
+}  // namespace
