@@ -164,6 +164,7 @@ bool THTTPReplyReader::Fill() {
         return false;
     }
     buffer_.append(chunk, n);
+    receivedAny_ = true;
     return true;
 }
 

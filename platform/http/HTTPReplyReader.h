@@ -47,6 +47,8 @@ class THTTPReplyReader {
 
     // The peer closed the connection while we read.
     bool PeerClosed() const { return closed_; }
+    // Any byte at all came from the peer.
+    bool ReceivedAny() const { return receivedAny_; }
     // Bytes arrived beyond the reply: the connection is no good for another.
     bool HasUnreadBytes() const { return pos_ < buffer_.size(); }
 
@@ -68,4 +70,5 @@ class THTTPReplyReader {
     QByteArray buffer_;
     qsizetype pos_ = 0;
     bool closed_ = false;
+    bool receivedAny_ = false;
 };

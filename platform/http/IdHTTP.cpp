@@ -156,6 +156,15 @@ QString FormBody(const QStringList& fields) {
     return encoded.join(u'&');
 }
 
+// The ways a connection that the server closed under a request fails it.
+bool DroppedUnanswered(const EIdException& failure) {
+    if (dynamic_cast<const EIdConnClosedGracefully*>(&failure)) {
+        return true;
+    }
+    const auto* socketError = dynamic_cast<const EIdSocketError*>(&failure);
+    return socketError && TSocket::IsConnectionDropped(socketError->LastError());
+}
+
 }  // namespace
 
 TIdHTTP::TIdHTTP()
@@ -225,36 +234,53 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
     }
 
     // POST always goes on a connection of its own. Any other request reuses
-    // the open one, unless the server dropped it while it sat idle (a keep-
-    // alive timeout must not fail the next call).
-    const bool reusable = !http10 && socket_->IsOpen() && connectedPort_ == address.port &&
-                          connectedHost_.compare(address.host, Qt::CaseInsensitive) == 0 &&
-                          socket_->IsIdleAndOpen();
-    if (!reusable) {
-        socket_->Close();
-    }
-
+    // the open one, unless the server dropped it while it sat idle.
+    bool reuse = !http10 && socket_->IsOpen() && connectedPort_ == address.port &&
+                 connectedHost_.compare(address.host, Qt::CaseInsensitive) == 0 &&
+                 socket_->IsIdleAndOpen();
     THTTPReplyHead head;
     QByteArray replyBody;
-    try {
-        if (!reusable) {
-            socket_->Connect(address.host, address.port);
-            connectedHost_ = address.host;
-            connectedPort_ = address.port;
+    for (;;) {
+        if (!reuse) {
+            socket_->Close();
         }
-        socket_->Send(request);
         THTTPReplyReader reader(*socket_);
-        head = reader.ReadHead();
-        response_.ResponseCode = head.statusCode;
-        response_.ResponseText = QString::fromLatin1(head.statusLine);
-        response_.RawHeaders = head.headers;
-        // Cookies count from every reply, error statuses included, and even
-        // when its body then fails to arrive.
-        for (const QByteArray& setCookie : head.Values("Set-Cookie")) {
-            cookies_->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie), address.cookieUrl);
+        try {
+            if (!reuse) {
+                socket_->Connect(address.host, address.port);
+                connectedHost_ = address.host;
+                connectedPort_ = address.port;
+            }
+            socket_->Send(request);
+            head = reader.ReadHead();
+            response_.ResponseCode = head.statusCode;
+            response_.ResponseText = QString::fromLatin1(head.statusLine);
+            response_.RawHeaders = head.headers;
+            // Cookies count from every reply, error statuses included, and
+            // even when its body then fails to arrive.
+            for (const QByteArray& setCookie : head.Values("Set-Cookie")) {
+                cookies_->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie),
+                                            address.cookieUrl);
+            }
+            replyBody = reader.ReadBody(head);
+            response_.RawHeaders = head.headers;
+        } catch (const EIdException& e) {
+            // Whatever is left unread on this connection is not to be trusted.
+            socket_->Close();
+            // A server may close an idle connection just as a request goes
+            // out on it, after the idle check: it then drops the request
+            // unanswered. Such a request (never a POST, which always has a
+            // connection of its own) goes once more on a new connection, so
+            // a keep-alive timeout never fails a call.
+            if (reuse && !reader.ReceivedAny() && DroppedUnanswered(e)) {
+                reuse = false;
+                continue;
+            }
+            throw;
+        } catch (...) {
+            socket_->Close();
+            throw;
         }
-        replyBody = reader.ReadBody(head);
-        response_.RawHeaders = head.headers;
 
         const QByteArray connection = head.Value("Connection").trimmed();
         const bool serverKeeps = http10 ? connection.compare("keep-alive", Qt::CaseInsensitive) == 0
@@ -264,10 +290,7 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
         if (!serverKeeps || reader.PeerClosed() || reader.HasUnreadBytes()) {
             socket_->Close();
         }
-    } catch (...) {
-        // Whatever is left unread on this connection is not to be trusted.
-        socket_->Close();
-        throw;
+        break;
     }
 
     const QString text = DecodeReplyText(head.Value("Content-Type"), replyBody);

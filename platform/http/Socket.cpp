@@ -154,3 +154,7 @@ void TSocket::Close() {
         fd_ = -1;
     }
 }
+
+bool TSocket::IsConnectionDropped(int lastError) {
+    return lastError == ECONNRESET || lastError == EPIPE || lastError == ECONNABORTED;
+}

@@ -26,6 +26,10 @@ class TSocket : public TByteSource {
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
+    // Whether a socket error code means the peer dropped the connection
+    // (reset, or closed before our write).
+    static bool IsConnectionDropped(int lastError);
+
   private:
     int fd_ = -1;
 };

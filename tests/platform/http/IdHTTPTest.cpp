@@ -318,6 +318,30 @@ TEST(IdHTTP, ReusesAConnectionOnlyWhileItIsSound) {
     EXPECT_EQ(http.Get(server.Url("/ws/")), QStringLiteral("next"));
 }
 
+TEST(IdHTTP, ResendsOnlyWhatAKeptConnectionDroppedUnanswered) {
+    ScriptedServer server;
+    TIdHTTP http;
+    // The server closes or resets the kept connection under the next request,
+    // after the client's idle check: that request goes once more.
+    for (Then drop : {Then::Close, Then::Reset}) {
+        server.Enqueue(Ok("kept"), Then::KeepOpen);
+        http.Get(server.Url("/ws/"));
+        server.EnqueueNoReply(drop);
+        server.Enqueue(Ok("resent"), Then::KeepOpen);
+        const int requests = server.RequestCount();
+        EXPECT_EQ(http.Get(server.Url("/ws/")), QStringLiteral("resent"));
+        EXPECT_EQ(server.RequestCount(), requests + 2);
+        http.Disconnect();
+    }
+    // Once any byte of a reply has come, nothing is sent again.
+    server.Enqueue(Ok("kept"), Then::KeepOpen);
+    http.Get(server.Url("/ws/"));
+    server.Enqueue("HTTP/1.1 100 Continue\r\n\r\n", Then::Close);
+    const int requests = server.RequestCount();
+    EXPECT_THROW(http.Get(server.Url("/ws/")), EIdConnClosedGracefully);
+    EXPECT_EQ(server.RequestCount(), requests + 1);
+}
+
 TEST(IdHTTP, CookiesGoBackOnlyWhereTheyMatch) {
     ScriptedServer server;
     TIdHTTP http;
