@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -174,18 +175,29 @@ void BM_Curl_KeepAliveGets(benchmark::State& state) {
 }
 BENCHMARK(BM_Curl_KeepAliveGets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the console output and notes each benchmark's time per iteration.
+// Keeps the console output and notes each benchmark's times per iteration;
+// with repetitions the ratio is taken from the medians.
 class TRatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
             }
         }
     }
-    std::map<std::string, double> times;
+    double Median(const std::string& name) {
+        std::vector<double>& t = times_[name];
+        if (t.empty()) {
+            return 0;
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+
+  private:
+    std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace
@@ -195,15 +207,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ours = 0;
-    double curl = 0;
-    for (const auto& [name, time] : reporter.times) {
-        if (name.rfind("BM_IdHTTP_KeepAliveGets", 0) == 0) {
-            ours = time;
-        } else if (name.rfind("BM_Curl_KeepAliveGets", 0) == 0) {
-            curl = time;
-        }
-    }
+    const double ours = reporter.Median("BM_IdHTTP_KeepAliveGets");
+    const double curl = reporter.Median("BM_Curl_KeepAliveGets");
     if (ours > 0 && curl > 0) {
         std::printf("per request: ours %.1f us, libcurl %.1f us, ratio %.2f\n",
                     ours * 1000.0 / kRequests, curl * 1000.0 / kRequests, ours / curl);
