@@ -70,6 +70,11 @@ void TFDMemTable::Open() {
             def.SetReadOnly(field->readOnly_);
         }
     }
+    for (const TField* field : fields_.list_) {
+        if (fields_.FindField(field->fieldName_) != field) {
+            DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->fieldName_), this);
+        }
+    }
     for (int i = 0; i < fieldDefs_.Count(); ++i) {
         const TFieldDef& def = fieldDefs_[i];
         if (def.DataType() == ftUnknown) {
@@ -177,6 +182,7 @@ void TFDMemTable::Insert() {
 }
 
 void TFDMemTable::BeginInsert(int position, bool atEnd) {
+    Notify(TDataEvent::RowAboutToBeInserted, position);
     savedCurrent_ = current_;
     savedBof_ = bof_;
     savedEof_ = eof_;
@@ -262,6 +268,7 @@ void TFDMemTable::Cancel() {
 
 void TFDMemTable::DiscardInsert() {
     const int position = insertRow_;
+    Notify(TDataEvent::RowAboutToBeRemoved, position);
     insertRow_ = -1;
     state_ = dsBrowse;
     modified_ = false;
@@ -281,10 +288,11 @@ void TFDMemTable::Delete() {
     if (rows_ == 0) {
         DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"), this);
     }
+    const int row = current_;
+    Notify(TDataEvent::RowAboutToBeRemoved, row);
     const bool wasEditing = state_ == dsEdit;
     state_ = dsBrowse;
     modified_ = false;
-    const int row = current_;
     const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row) * columns_;
     cells_.erase(first, first + columns_);
     --rows_;
@@ -397,7 +405,9 @@ void TFDMemTable::EnableControls() {
     if (disableCount_ == 0) {
         return;
     }
-    if (--disableCount_ == 0) {
+    // One refresh for everything that happened meanwhile; nothing happened,
+    // nothing to show.
+    if (--disableCount_ == 0 && pending_ != Pending::None) {
         const TDataEvent event =
             pending_ == Pending::Layout ? TDataEvent::LayoutChanged : TDataEvent::DataSetChanged;
         pending_ = Pending::None;

@@ -27,13 +27,18 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum class TDataEvent {
     LayoutChanged,   // opened, closed, or the fields or their display changed
     DataSetChanged,  // any row may differ (a refresh, the end of DisableControls)
-    RowInserted,     // a new record appeared at row (an insert started)
-    RowRemoved,      // the record at row is gone (deleted, or an insert cancelled)
-    RecordChanged,   // values of the record at row changed (field: which, or all)
-    Scrolled,        // the cursor moved, or its beginning / end flags changed
-    StateChanged,    // browse / edit / insert changed
-    UpdateRecord,    // a request: write pending input into the fields now (not sent
-                     // while controls are disabled)
+    // Told before and after a record appears at row (an insert starts) or
+    // goes (deleted, or an insert cancelled), so item models can announce the
+    // change while the old rows are still readable.
+    RowAboutToBeInserted,
+    RowInserted,
+    RowAboutToBeRemoved,
+    RowRemoved,
+    RecordChanged,  // values of the record at row changed (field: which, or all)
+    Scrolled,       // the cursor moved, or its beginning / end flags changed
+    StateChanged,   // browse / edit / insert changed
+    UpdateRecord,   // a request: write pending input into the fields now (not sent
+                    // while controls are disabled)
 };
 
 struct TDataEventInfo {
@@ -133,7 +138,8 @@ class TFDMemTable : public QObject {
     void SetRecNo(int recNo);
 
     // --- views ----------------------------------------------------------
-    // Calls nest; the outermost EnableControls refreshes every view once.
+    // Calls nest; the outermost EnableControls refreshes every view once when
+    // anything changed meanwhile.
     void DisableControls() { ++disableCount_; }
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }

@@ -22,6 +22,26 @@ namespace {
 constexpr int kTextMargin = 2;
 constexpr int kBlankColumnWidth = 64;
 
+// The header's style option does not carry the widget's enabled and active
+// state: take them from the header itself.
+void MarkHeaderState(const QHeaderView* header, QStyleOptionHeader& option) {
+    if (header->isEnabled()) {
+        option.state |= QStyle::State_Enabled;
+    }
+    if (header->window()->isActiveWindow()) {
+        option.state |= QStyle::State_Active;
+    }
+}
+
+// The style leaves the painter clipped to nothing after a header when it had
+// no clip before; keep its state away from the marks and titles drawn next.
+void DrawHeaderSection(const QHeaderView* header, const QStyleOptionHeader& option,
+                       QPainter* painter) {
+    painter->save();
+    header->style()->drawControl(QStyle::CE_Header, &option, painter, header);
+    painter->restore();
+}
+
 QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
     if (!(option.state & QStyle::State_Enabled)) {
         return QPalette::Disabled;
@@ -73,9 +93,10 @@ class TitleHeader : public QHeaderView {
         QStyleOptionHeader option;
         initStyleOptionForIndex(&option, logicalIndex);
         option.rect = rect;
+        MarkHeaderState(this, option);
         const QString title = option.text;
         option.text.clear();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        DrawHeaderSection(this, option, painter);
         painter->setPen(option.palette.color(ColorGroupOf(option), QPalette::ButtonText));
         DrawCellText(painter, rect, title);
     }
@@ -97,12 +118,18 @@ class Indicator : public QHeaderView {
     }
 
   protected:
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        PaintBeyondSections(this);
+    }
+
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         QStyleOptionHeader option;
         initStyleOptionForIndex(&option, logicalIndex);
         option.rect = rect;
+        MarkHeaderState(this, option);
         option.text.clear();
-        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        DrawHeaderSection(this, option, painter);
         const TDataSetState state = grid_->IndicatorState(logicalIndex);
         if (state == dsInactive) {
             return;
@@ -200,16 +227,24 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
                const QModelIndex& index) const override {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
+        // The current cell is highlighted only while the grid has the focus;
+        // the view has already laid the highlight under the cell.
+        if ((item.state & QStyle::State_Selected) && !grid_->hasFocus()) {
+            item.state &= ~QStyle::State_Selected;
+            painter->fillRect(item.rect, item.palette.brush(ColorGroupOf(item), QPalette::Base));
+        }
         const QString text = item.text;
         item.text.clear();
         const QWidget* widget = item.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        painter->save();
         painter->setFont(item.font);
         painter->setPen(item.palette.color(ColorGroupOf(item), item.state & QStyle::State_Selected
                                                                    ? QPalette::HighlightedText
                                                                    : QPalette::Text));
         DrawCellText(painter, item.rect, text);
+        painter->restore();
     }
 
   protected:
@@ -360,12 +395,18 @@ void TDBGrid::DataEvent(const TDataEventInfo& info) {
                 }
                 break;
             }
+            case TDataEvent::RowAboutToBeInserted:
+                model_->BeginInsertRow(info.row);
+                return;
             case TDataEvent::RowInserted:
-                model_->InsertRow(info.row);
+                model_->EndInsertRow();
                 break;
-            case TDataEvent::RowRemoved:
+            case TDataEvent::RowAboutToBeRemoved:
                 CloseEditorDiscarding();
-                model_->RemoveRow(info.row);
+                model_->BeginRemoveRow(info.row);
+                return;
+            case TDataEvent::RowRemoved:
+                model_->EndRemoveRow();
                 break;
             case TDataEvent::RecordChanged:
                 model_->RowChanged(info.row);
@@ -607,6 +648,16 @@ void TDBGrid::FocusChanged(QWidget* old, QWidget* now) {
             table->Cancel();
         }
     });
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TDBGrid::changeEvent(QEvent* event) {

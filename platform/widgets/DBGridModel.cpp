@@ -1,5 +1,7 @@
 #include "platform/widgets/DBGridModel.h"
 
+#include <utility>
+
 #include "platform/core/ExceptionGuard.h"
 #include "platform/data/DataSource.h"
 
@@ -85,6 +87,11 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
 }
 
 void TDBGridModel::Reset() {
+    // A reset inside an announced change would break its pair.
+    if (change_ == Change::Inserting || change_ == Change::Removing) {
+        change_ = Change::Unannounced;
+        return;
+    }
     beginResetModel();
     fieldIndexes_.clear();
     rows_ = 0;
@@ -100,22 +107,40 @@ void TDBGridModel::Reset() {
     endResetModel();
 }
 
-void TDBGridModel::InsertRow(int row) {
-    if (row < 0 || row > rows_) {
-        Reset();
+void TDBGridModel::BeginInsertRow(int row) {
+    if (row < 0 || row > rows_ || change_ != Change::None) {
+        change_ = Change::Unannounced;
         return;
     }
     beginInsertRows(QModelIndex(), row, row);
+    change_ = Change::Inserting;
+}
+
+void TDBGridModel::EndInsertRow() {
+    const Change change = std::exchange(change_, Change::None);
+    if (change != Change::Inserting) {
+        Reset();
+        return;
+    }
     ++rows_;
     endInsertRows();
 }
 
-void TDBGridModel::RemoveRow(int row) {
-    if (row < 0 || row >= rows_) {
-        Reset();
+void TDBGridModel::BeginRemoveRow(int row) {
+    if (row < 0 || row >= rows_ || change_ != Change::None) {
+        change_ = Change::Unannounced;
         return;
     }
     beginRemoveRows(QModelIndex(), row, row);
+    change_ = Change::Removing;
+}
+
+void TDBGridModel::EndRemoveRow() {
+    const Change change = std::exchange(change_, Change::None);
+    if (change != Change::Removing) {
+        Reset();
+        return;
+    }
     --rows_;
     endRemoveRows();
 }

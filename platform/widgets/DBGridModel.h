@@ -36,12 +36,17 @@ class TDBGridModel : public QAbstractTableModel {
 
     // Take the table's shape again: all rows, and the columns.
     void Reset();
-    void InsertRow(int row);
-    void RemoveRow(int row);
+    // Each Begin is told before the table changes, its End after.
+    void BeginInsertRow(int row);
+    void EndInsertRow();
+    void BeginRemoveRow(int row);
+    void EndRemoveRow();
     void RowChanged(int row);
 
   private:
     TDataLink& link_;
     int rows_ = 0;
+    enum class Change { None, Inserting, Removing, Unannounced };
+    Change change_ = Change::None;
     std::vector<int> fieldIndexes_;  // positions in Fields() of the visible fields
 };

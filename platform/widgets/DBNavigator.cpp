@@ -95,7 +95,10 @@ class TDBNavigator::Link : public TDataLink {
 
   protected:
     void DataEvent(const TDataEventInfo& info) override {
-        if (info.event != TDataEvent::UpdateRecord) {
+        // Buttons follow what has happened, not what is about to.
+        if (info.event != TDataEvent::UpdateRecord &&
+            info.event != TDataEvent::RowAboutToBeInserted &&
+            info.event != TDataEvent::RowAboutToBeRemoved) {
             navigator_.UpdateButtons();
         }
     }

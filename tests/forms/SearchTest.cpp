@@ -20,6 +20,7 @@
 #include "platform/rest/RESTClient.h"
 #include "platform/widgets/DBGrid.h"
 #include "service/JobService.h"
+#include "tests/forms/SearchWindowDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 #include "tests/support/ScriptedServer.h"
@@ -28,7 +29,6 @@
 namespace {
 
 using Then = ScriptedServer::Then;
-using Grid = std::vector<QStringList>;
 
 const QByteArray kTwoJobs =
     R"({"rs":[{"idjob":"1","telefone":"5511","mensagem":"Olá","status":"E"},)"
@@ -43,72 +43,6 @@ QByteArray Json(const QByteArray& body, int status = 200, const QByteArray& reas
 QByteArray RequestLine(const QByteArray& request) {
     return request.left(request.indexOf("\r\n"));
 }
-
-// The service host pointed at a test's own server, for the life of a window.
-class SearchWindow {
-  public:
-    explicit SearchWindow(const QString& host) : previousHost_(TJobService::Host()) {
-        TJobService::SetHost(host);
-        form = std::make_unique<TfrmPesquisar>();
-        previousHook_ = Application::Instance()->SetErrorBoxHook(
-            [this](const QString& caption, const QString& text) {
-                errorCaptions.push_back(caption);
-                errors.push_back(text);
-            });
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    ~SearchWindow() {
-        Application::Instance()->SetErrorBoxHook(previousHook_);
-        form.reset();
-        TJobService::SetHost(previousHost_);
-    }
-
-    // Types the phone number into the empty field and clicks the button.
-    void Search(const QString& phone) {
-        form->edTelefone->clear();
-        for (const QChar c : phone) {
-            // QtTest maps ASCII to keys only; other letters come as text.
-            if (c.unicode() < 0x80) {
-                QTest::keyClick(form->edTelefone, c.toLatin1());
-            } else {
-                QTest::sendKeyEvent(QTest::Click, form->edTelefone, Qt::Key_unknown, QString(c),
-                                    Qt::NoModifier);
-            }
-        }
-        QTest::mouseClick(form->btPesquisar, Qt::LeftButton);
-    }
-
-    // What the grid shows: its column titles and every cell.
-    QStringList Titles() const {
-        const QAbstractItemModel* model = form->DBGrid1->model();
-        QStringList titles;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            titles << model->headerData(c, Qt::Horizontal).toString();
-        }
-        return titles;
-    }
-    Grid Cells() const {
-        const QAbstractItemModel* model = form->DBGrid1->model();
-        Grid cells;
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList row;
-            for (int c = 0; c < model->columnCount(); ++c) {
-                row << model->data(model->index(r, c)).toString();
-            }
-            cells.push_back(row);
-        }
-        return cells;
-    }
-
-    std::unique_ptr<TfrmPesquisar> form;
-    QStringList errors;
-    QStringList errorCaptions;
-
-  private:
-    QString previousHost_;
-    Application::ErrorBoxHook previousHook_;
-};
 
 const QStringList kJobTitles{"idjob", "telefone", "mensagem", "status"};
 

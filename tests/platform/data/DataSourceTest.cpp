@@ -58,9 +58,10 @@ TEST(DataSourceTest, ViewsAreToldEachChangeWithItsDisplayRow) {
     t.Insert();  // before row 0
     b.link.events.clear();
     t.Cancel();
-    ASSERT_FALSE(b.link.events.empty());
-    EXPECT_EQ(b.link.events[0].event, TDataEvent::RowRemoved);
-    EXPECT_EQ(b.link.events[0].row, 0);
+    ASSERT_GE(b.link.events.size(), 2u);
+    EXPECT_EQ(b.link.events[0].event, TDataEvent::RowAboutToBeRemoved);
+    EXPECT_EQ(b.link.events[1].event, TDataEvent::RowRemoved);
+    EXPECT_EQ(b.link.events[1].row, 0);
 
     b.link.events.clear();
     t.Edit();
@@ -80,6 +81,9 @@ TEST(DataSourceTest, ControlsNestAndTheOutermostEnableRefreshesOnce) {
     TFDMemTable& t = *b.table;
     t.Open();
     b.link.events.clear();
+    t.DisableControls();
+    t.EnableControls();
+    EXPECT_TRUE(b.link.events.empty()) << "nothing changed, nothing to show";
     t.DisableControls();
     t.DisableControls();
     t.Append();

@@ -138,25 +138,32 @@ TEST(FDMemTableTest, OpeningFailuresLeaveTheTableClosed) {
         const char* what;
         std::function<void(TFDMemTable&)> define;
         const char* message;
+        int fieldsAfter;  // no default field survives a failed open
     };
     const Case cases[] = {
         {"neither definitions nor fields", [](TFDMemTable&) {},
-         "T: Cannot open a dataset that has no fields"},
+         "T: Cannot open a dataset that has no fields", 0},
         {"a persistent field without its column",
          [](TFDMemTable& t) {
              AddField(t, QStringLiteral("idjob"), 255);
              t.FieldDefs().Add(QStringLiteral("other"), ftWideString, 255);
          },
-         "T: Field 'idjob' not found"},
+         "T: Field 'idjob' not found", 1},
+        {"two persistent fields of one name",
+         [](TFDMemTable& t) {
+             AddField(t, QStringLiteral("idjob"), 255);
+             AddField(t, QStringLiteral("IDJOB"), 255);
+         },
+         "T: Duplicate field name 'IDJOB'", 2},
         {"two columns whose names differ only in case",
          [](TFDMemTable& t) {
              t.FieldDefs().Add(QStringLiteral("a"), ftWideString, 1);
              t.FieldDefs().Add(QStringLiteral("A"), ftWideString, 1);
          },
-         "T: Duplicate field name 'A'"},
+         "T: Duplicate field name 'A'", 0},
         {"a column of no type",
          [](TFDMemTable& t) { t.FieldDefs().AddFieldDef().SetName(QStringLiteral("x")); },
-         "T: Field 'x' is of an unknown type"},
+         "T: Field 'x' is of an unknown type", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +172,7 @@ TEST(FDMemTableTest, OpeningFailuresLeaveTheTableClosed) {
         c.define(table);
         EXPECT_EQ(MessageOf([&] { table.Open(); }), c.message);
         EXPECT_FALSE(table.Active());
-        EXPECT_EQ(table.Fields().Count(), table.HasPersistentFields() ? 1 : 0);
+        EXPECT_EQ(table.Fields().Count(), c.fieldsAfter);
     }
 }
 

@@ -1,0 +1,251 @@
+// The job table and its grid at a million rows, each against an anchor
+// measured in the same run:
+//  - filling the table (Append, four field writes, Post per row, views
+//    suspended) against a plain std::vector of four std::optional<QString>;
+//  - a grid bound to that table shown and scrolled to its last row, against
+//    a bare QTableView on a minimal model over the same strings.
+// The ratios are printed after the runs. Run from build/default/bench/.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QTableView>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/JobTable.h"
+#include "platform/data/DataSource.h"
+#include "platform/widgets/DBGrid.h"
+
+namespace {
+
+constexpr int kRows = 1'000'000;
+
+// The strings a load would copy out of the parsed reply: built once, so
+// both sides pay only for storing them.
+struct Jobs {
+    std::vector<QString> ids;
+    std::vector<QString> phones;
+    std::vector<QString> messages;
+    std::vector<QString> statuses;
+
+    Jobs() {
+        ids.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            ids.push_back(QString::number(100000 + i));
+        }
+        for (int i = 0; i < 1000; ++i) {
+            phones.push_back(QStringLiteral("+55 11 9%1").arg(10000000 + i * 7919));
+        }
+        for (int i = 0; i < 100; ++i) {
+            messages.push_back(QStringLiteral("Mensagem de teste numero %1 para o cliente").arg(i));
+        }
+        for (const char* s : {"0", "1", "2"}) {
+            statuses.push_back(QString::fromLatin1(s));
+        }
+    }
+    const QString& Phone(int i) const {
+        return phones[static_cast<std::size_t>(i) % phones.size()];
+    }
+    const QString& Message(int i) const {
+        return messages[static_cast<std::size_t>(i) % messages.size()];
+    }
+    const QString& Status(int i) const {
+        return statuses[static_cast<std::size_t>(i) % statuses.size()];
+    }
+};
+
+const Jobs& TheJobs() {
+    static const Jobs jobs;
+    return jobs;
+}
+
+using AnchorRow = std::array<std::optional<QString>, 4>;
+
+void FillTable(TFDMemTable& table) {
+    const Jobs& jobs = TheJobs();
+    table.Close();
+    table.DisableControls();
+    table.Open();
+    TField* id = table.Fields()[0];
+    TField* phone = table.Fields()[1];
+    TField* message = table.Fields()[2];
+    TField* status = table.Fields()[3];
+    for (int i = 0; i < kRows; ++i) {
+        table.Append();
+        id->SetAsString(jobs.ids[static_cast<std::size_t>(i)]);
+        phone->SetAsString(jobs.Phone(i));
+        message->SetAsString(jobs.Message(i));
+        status->SetAsString(jobs.Status(i));
+        table.Post();
+    }
+    table.First();
+    table.EnableControls();
+}
+
+void DefineJobs(TFDMemTable& table) {
+    DefineJobTable(table);
+}
+
+void BM_TableFill(benchmark::State& state) {
+    TheJobs();
+    for (auto _ : state) {
+        TFDMemTable table;
+        DefineJobs(table);
+        TDataSource source;
+        source.SetDataSet(&table);
+        FillTable(table);
+        benchmark::DoNotOptimize(table.RecordCount());
+        state.PauseTiming();
+        table.Close();
+        state.ResumeTiming();
+    }
+}
+
+void BM_TableFillAnchor(benchmark::State& state) {
+    const Jobs& jobs = TheJobs();
+    for (auto _ : state) {
+        std::vector<AnchorRow> rows;
+        for (int i = 0; i < kRows; ++i) {
+            rows.push_back({jobs.ids[static_cast<std::size_t>(i)], jobs.Phone(i), jobs.Message(i),
+                            jobs.Status(i)});
+        }
+        benchmark::DoNotOptimize(rows.data());
+        state.PauseTiming();
+        rows = {};
+        state.ResumeTiming();
+    }
+}
+
+// The smallest model a bare view needs: fixed shape, text out of a vector.
+class AnchorModel : public QAbstractTableModel {
+  public:
+    explicit AnchorModel(const std::vector<AnchorRow>& rows) : rows_(rows) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) {
+            return QVariant();
+        }
+        const auto& cell =
+            rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+        return cell ? *cell : QString();
+    }
+
+  private:
+    const std::vector<AnchorRow>& rows_;
+};
+
+void ShowAndPaint(QWidget& view) {
+    view.resize(707, 173);
+    view.show();
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(view.grab());
+}
+
+bool ShowsLastRow(const QTableView& view) {
+    const QModelIndex current = view.currentIndex();
+    const QRect cell = view.visualRect(current);
+    return current.row() == kRows - 1 && cell.top() >= 0 &&
+           cell.bottom() <= view.viewport()->rect().bottom();
+}
+
+void BM_GridShowAndScroll(benchmark::State& state) {
+    TFDMemTable table;
+    DefineJobs(table);
+    TDataSource source;
+    source.SetDataSet(&table);
+    FillTable(table);
+    for (auto _ : state) {
+        TDBGrid grid;
+        grid.SetDataSource(&source);
+        ShowAndPaint(grid);
+        table.Last();
+        benchmark::DoNotOptimize(grid.grab());
+        state.PauseTiming();
+        if (!ShowsLastRow(grid)) {
+            state.SkipWithError("the grid did not scroll to the last row");
+            break;
+        }
+        grid.SetDataSource(nullptr);
+        table.First();
+        state.ResumeTiming();
+    }
+}
+
+void BM_GridShowAndScrollAnchor(benchmark::State& state) {
+    const Jobs& jobs = TheJobs();
+    std::vector<AnchorRow> rows;
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back({jobs.ids[static_cast<std::size_t>(i)], jobs.Phone(i), jobs.Message(i),
+                        jobs.Status(i)});
+    }
+    AnchorModel model(rows);
+    for (auto _ : state) {
+        QTableView view;
+        view.setModel(&model);
+        ShowAndPaint(view);
+        const QModelIndex last = model.index(kRows - 1, 0);
+        view.setCurrentIndex(last);
+        view.scrollTo(last);
+        benchmark::DoNotOptimize(view.grab());
+        state.PauseTiming();
+        if (!ShowsLastRow(view)) {
+            state.SkipWithError("the view did not scroll to the last row");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_TableFillAnchor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableFill)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridShowAndScrollAnchor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridShowAndScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps each benchmark's time so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        }
+    }
+    void PrintRatio(const std::string& ours, const std::string& anchor) const {
+        const auto a = times_.find(anchor);
+        const auto o = times_.find(ours);
+        if (a != times_.end() && o != times_.end() && a->second.first > 0 && a->second.second > 0) {
+            std::printf("%s / %s = %.2fx wall, %.2fx cpu\n", ours.c_str(), anchor.c_str(),
+                        o->second.first / a->second.first, o->second.second / a->second.second);
+        }
+    }
+
+  private:
+    std::map<std::string, std::pair<double, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_TableFill/iterations:5", "BM_TableFillAnchor/iterations:5");
+    reporter.PrintRatio("BM_GridShowAndScroll/iterations:5",
+                        "BM_GridShowAndScrollAnchor/iterations:5");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,416 @@
+// The grid driven as the operator drives it: keys and clicks through QtTest
+// on the real widget, the table checked afterwards.
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "platform/widgets/DBGrid.h"
+#include "platform/widgets/DBGridModel.h"
+#include "tests/platform/widgets/ViewFixture.h"
+
+namespace {
+
+class DBGridTest : public ViewFixture {
+  public:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        grid = new TDBGrid;
+        grid->SetDataSource(&source);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            grid->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        Show(grid);
+    }
+
+    void TearDown() override {
+        tester.reset();
+        ViewFixture::TearDown();
+    }
+
+    QAbstractItemModel* Model() const { return grid->model(); }
+    QModelIndex Cell(int row, int column) const { return Model()->index(row, column); }
+
+    void ClickCell(int row, int column) {
+        const QRect rect = grid->visualRect(Cell(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    // Key by key into whatever has the focus, as typing goes: the first key
+    // may open an editor that takes the rest.
+    void Type(const QString& text) {
+        for (const QChar c : text) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+            QTest::keyClicks(target, QString(c));
+        }
+    }
+
+    QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
+
+    QString Text(int row, int column) const { return Model()->data(Cell(row, column)).toString(); }
+
+    TDBGrid* grid = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(DBGridTest, ClosedTableShowsOneBlankColumnAndOpenOneColumnPerField) {
+    EXPECT_EQ(Model()->columnCount(), 1);
+    EXPECT_EQ(Model()->rowCount(), 0);
+    EXPECT_EQ(Model()->headerData(0, Qt::Horizontal).toString(), "");
+
+    // Storage holding a column no field shows: still the four fields.
+    table.FieldDefs().Add(QStringLiteral("extra"), ftWideString, 255);
+    for (const char* name : {"status", "idjob", "mensagem", "telefone"}) {
+        table.FieldDefs().Add(QString::fromLatin1(name), ftWideString, 255);
+    }
+    table.Open();
+    ASSERT_EQ(Model()->columnCount(), 4);
+    QStringList titles;
+    for (int c = 0; c < 4; ++c) {
+        titles << Model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(titles, QStringList({"idjob", "telefone", "mensagem", "status"}));
+    EXPECT_EQ(Model()->rowCount(), 0);
+
+    LoadIds({"1", "2"});
+    EXPECT_EQ(Text(1, 2), "msg2");
+    table.Close();
+    EXPECT_EQ(Model()->columnCount(), 1);
+    EXPECT_EQ(Model()->rowCount(), 0);
+}
+
+TEST_F(DBGridTest, ColumnWidthsFollowTheDisplayWidthRule) {
+    table.Open();
+    const QFontMetrics cells(grid->font());
+    const QFontMetrics titles(grid->horizontalHeader()->font());
+    const int digit = cells.horizontalAdvance(QLatin1Char('0'));
+    // idjob: ten digits are wider than its title.
+    ASSERT_GT(10 * digit, titles.horizontalAdvance(QStringLiteral("idjob")));
+    EXPECT_EQ(grid->columnWidth(0), 10 * digit + 4);
+    EXPECT_EQ(grid->columnWidth(2), 60 * digit + 4);
+    // status: one digit; the title decides.
+    EXPECT_EQ(grid->columnWidth(3), titles.horizontalAdvance(QStringLiteral("status")) + 4);
+
+    // Columns can be resized; a refresh keeps the operator's width.
+    EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    grid->setColumnWidth(1, 33);
+    table.Refresh();
+    EXPECT_EQ(grid->columnWidth(1), 33);
+}
+
+TEST_F(DBGridTest, TypingEditsTheRowAndMovingAwayPostsIt) {
+    LoadIds({"1", "2", "3"});
+    grid->setFocus();
+    ClickCell(1, 2);
+    EXPECT_EQ(table.RecNo(), 2);
+    Type(QStringLiteral("novo"));
+    EXPECT_EQ(table.State(), dsEdit);
+    EXPECT_EQ(grid->IndicatorState(1), dsEdit);
+    EXPECT_EQ(grid->IndicatorState(0), dsInactive);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(table.RecNo(), 3);
+    EXPECT_EQ(Text(1, 2), "novo");
+    EXPECT_EQ(grid->currentIndex(), Cell(2, 2));
+
+    // F2 opens the editor on the current text and starts the edit.
+    Key(Qt::Key_F2);
+    EXPECT_EQ(table.State(), dsEdit);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "msg3");
+}
+
+TEST_F(DBGridTest, EscDiscardsTheTypingThenTheEdit) {
+    LoadIds({"1", "2"});
+    grid->setFocus();
+    Type(QStringLiteral("zz"));
+    ASSERT_EQ(table.State(), dsEdit);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Editor(), nullptr) << "the editor is closed";
+    EXPECT_EQ(table.State(), dsEdit) << "the first Esc drops only the typing";
+    EXPECT_EQ(Text(0, 0), "1");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(table.State(), dsBrowse);
+
+    // A field written (by moving to the next cell), then Esc: the whole
+    // record's changes go.
+    Type(QStringLiteral("x"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Text(0, 0), "x");
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(Text(0, 0), "1");
+    EXPECT_EQ(Ids(), QStringList({"1", "2"}));
+}
+
+TEST_F(DBGridTest, AReloadDiscardsAnEditInProgress) {
+    LoadIds({"1", "2"});
+    grid->setFocus();
+    Type(QStringLiteral("typed"));
+    ASSERT_NE(Editor(), nullptr);
+    LoadIds({"7", "8", "9"});
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(Ids(), QStringList({"7", "8", "9"}));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+TEST_F(DBGridTest, NewRowsFromInsertDownAndTabAndUntouchedOnesAreDropped) {
+    LoadIds({"1", "2"});
+    grid->setFocus();
+    ClickCell(1, 0);
+
+    // Insert starts a new row at the current position; leaving it untouched
+    // drops it.
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(table.State(), dsInsert);
+    EXPECT_EQ(Ids(), QStringList({"1", "", "2"}));
+    EXPECT_EQ(grid->IndicatorState(1), dsInsert);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(Ids(), QStringList({"1", "2"}));
+    EXPECT_EQ(table.RecNo(), 1);
+
+    // Down past the last row appends one, and only one while it is untouched.
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table.State(), dsInsert);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Ids(), QStringList({"1", "2", ""}));
+    Type(QStringLiteral("3"));
+    Key(Qt::Key_Down);  // posts 3 and appends the next
+    EXPECT_EQ(Ids(), QStringList({"1", "2", "3", ""}));
+
+    // Focus going to another control drops the untouched row.
+    other->setFocus();
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(Ids(), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(table.RecordCount(), 3);
+
+    // Tab past the last cell appends a row, editing its first cell next.
+    grid->setFocus();
+    ClickCell(2, 3);
+    Type(QStringLiteral("T"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(table.State(), dsInsert);
+    EXPECT_EQ(Ids(), QStringList({"1", "2", "3", ""}));
+    EXPECT_EQ(grid->currentIndex(), Cell(3, 0));
+    EXPECT_EQ(table.Fields()[3]->AsString(), "") << "the new row, not the old one";
+    Type(QStringLiteral("4"));
+    other->setFocus();  // a typed new row is not dropped
+    EXPECT_EQ(table.State(), dsInsert);
+    table.Post();
+    EXPECT_EQ(Ids(), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(table.DisplayText(2, *table.Fields()[3]), "T");
+}
+
+TEST_F(DBGridTest, ARowThatCannotBePostedKeepsTheCursorAndReportsWhy) {
+    table.SetCheckRequired(true);
+    table.Fields()[3]->SetRequired(true);
+    LoadIds({"1", "2"});
+    grid->setFocus();
+    ClickCell(1, 0);
+    Key(Qt::Key_Down);
+    Type(QStringLiteral("3"));
+    Key(Qt::Key_Up);
+    expectedErrors = QStringList({"FDMemTable1: Field 'status' must have a value."});
+    EXPECT_EQ(errors, expectedErrors);
+    EXPECT_EQ(table.State(), dsInsert);
+    EXPECT_EQ(grid->currentIndex().row(), 2) << "the grid stays on the row that failed";
+    EXPECT_EQ(table.Fields()[0]->AsString(), "3");
+}
+
+TEST_F(DBGridTest, DownOnAnEmptyOpenGridAppends) {
+    table.Open();
+    grid->setFocus();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(table.State(), dsInsert);
+    EXPECT_EQ(Model()->rowCount(), 1);
+}
+
+TEST_F(DBGridTest, TheEditorTakesAtMostTheFieldSize) {
+    LoadIds({"1"});
+    grid->setFocus();
+    ClickCell(0, 2);
+    Key(Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    Type(QString(300, QLatin1Char('m')));
+    EXPECT_EQ(Editor()->text().size(), 255);
+    table.Post();  // collects the editor's text first
+    EXPECT_EQ(Text(0, 2), QString(255, QLatin1Char('m')));
+    EXPECT_EQ(Editor(), nullptr);
+}
+
+TEST_F(DBGridTest, CtrlDeleteAsksAndOnlyOkDeletes) {
+    LoadIds({"1", "2", "3"});
+    grid->setFocus();
+    ClickCell(1, 0);
+    confirmAnswer = false;
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(confirmTexts, QStringList({"Delete record?"}));
+    EXPECT_EQ(Ids(), QStringList({"1", "2", "3"}));
+
+    confirmAnswer = true;
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Ids(), QStringList({"1", "3"}));
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    // Typed into another control of the window, it deletes nothing.
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(confirmTexts.size(), 2);
+    EXPECT_EQ(Ids(), QStringList({"1", "3"}));
+}
+
+TEST_F(DBGridTest, TheRealConfirmationBoxDeletesOnOk) {
+    SetConfirmHook({});
+    LoadIds({"1", "2"});
+    grid->setFocus();
+    QString title;
+    QString text;
+    int polls = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (++polls > 500) {
+            poll.stop();
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            return;
+        }
+        poll.stop();
+        title = box->windowTitle();
+        text = box->text();
+        EXPECT_NE(box->button(QMessageBox::Cancel), nullptr);
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(text, "Delete record?");
+    EXPECT_EQ(title, "Confirm");
+    EXPECT_EQ(Ids(), QStringList({"2"}));
+}
+
+TEST_F(DBGridTest, ClicksMoveTheRecordAndTitleClicksDoNothing) {
+    LoadIds({"1", "2", "3"});
+    grid->setFocus();
+    ClickCell(2, 1);
+    EXPECT_EQ(table.RecNo(), 3);
+    EXPECT_EQ(table.Fields()[0]->AsString(), "3");
+
+    const QPoint title(grid->horizontalHeader()->sectionViewportPosition(0) + 5, 5);
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(grid->currentIndex(), Cell(2, 1));
+    EXPECT_EQ(table.RecNo(), 3);
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes(), QModelIndexList({Cell(2, 1)}));
+
+    // A double click edits the cell under the mouse.
+    const QRect cell = grid->visualRect(Cell(0, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(table.RecNo(), 1);
+    EXPECT_EQ(table.State(), dsEdit);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "msg1");
+}
+
+TEST_F(DBGridTest, CodeMovingTheTableMovesTheGrid) {
+    LoadIds({"1", "2", "3"});
+    table.Last();
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    table.Prior();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    table.Append();
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    table.Cancel();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+}
+
+// Whether the indicator drew a mark in a row: some pixel much darker than
+// the header's own shading.
+bool IndicatorMarked(TDBGrid& grid, int row) {
+    QHeaderView* indicator = grid.verticalHeader();
+    const QImage image = indicator->viewport()->grab().toImage();
+    const int top = indicator->sectionViewportPosition(row);
+    for (int y = top + 2; y < top + indicator->sectionSize(row) - 2; ++y) {
+        for (int x = 2; x < image.width() - 2; ++x) {
+            if (qGray(image.pixel(x, y)) < 100) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(DBGridTest, TheIndicatorMarksOnlyTheCurrentRow) {
+    LoadIds({"1", "2", "3"});
+    table.Next();
+    for (const TDataSetState state : {dsBrowse, dsEdit}) {
+        SCOPED_TRACE(state);
+        if (state == dsEdit) {
+            table.Edit();
+        }
+        EXPECT_EQ(grid->IndicatorState(1), state);
+        EXPECT_TRUE(IndicatorMarked(*grid, 1));
+        EXPECT_FALSE(IndicatorMarked(*grid, 0));
+        EXPECT_FALSE(IndicatorMarked(*grid, 2));
+    }
+    table.Append();
+    EXPECT_EQ(grid->IndicatorState(3), dsInsert);
+    EXPECT_TRUE(IndicatorMarked(*grid, 3));
+    EXPECT_FALSE(IndicatorMarked(*grid, 1));
+}
+
+TEST_F(DBGridTest, TheCurrentCellIsHighlightedOnlyWhileTheGridHasTheFocus) {
+    LoadIds({"1", "2"});
+    const auto background = [&] {
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        return grid->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y());
+    };
+    grid->setFocus();
+    const QColor focused = background();
+    other->setFocus();
+    const QColor unfocused = background();
+    EXPECT_NE(focused, unfocused);
+    EXPECT_EQ(unfocused, grid->palette().color(QPalette::Base));
+}
+
+TEST_F(DBGridTest, ABulkLoadResetsTheModelOnceAfterTheClose) {
+    LoadIds({"1"});
+    QSignalSpy resets(Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(Model(), &QAbstractItemModel::dataChanged);
+    QStringList ids;
+    for (int i = 0; i < 5000; ++i) {
+        ids << QString::number(i);
+    }
+    LoadIds(ids);
+    EXPECT_EQ(resets.count(), 2) << "the close, then the end of the load";
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(Model()->rowCount(), 5000);
+    EXPECT_EQ(Text(4999, 0), "4999");
+}
+
+TEST_F(DBGridTest, UnboundGridShowsTheBlankColumnAndIgnoresKeys) {
+    TDBGrid unbound;
+    unbound.show();
+    EXPECT_EQ(unbound.model()->columnCount(), 1);
+    QTest::keyClick(&unbound, Qt::Key_Insert);
+    QTest::keyClick(&unbound, Qt::Key_Down);
+    EXPECT_EQ(unbound.model()->rowCount(), 0);
+}
+
+}  // namespace
