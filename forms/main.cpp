@@ -1,10 +1,20 @@
 #include "forms/main.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "forms/SearchLayout.h"
+#include "jobs/CustomJSONDataSetAdapter.h"
 #include "jobs/JobTable.h"
+#include "platform/core/Exception.h"
+#include "platform/core/ExceptionGuard.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/FDMemTable.h"
+#include "platform/json/JSONValue.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBNavigator.h"
+#include "service/JobService.h"
+#include "service/Requisicao.h"
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
@@ -21,14 +31,66 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     FDMemTable1->BeginLoading();
     DefineDirectTable(*FDMemTable1);
 
+    DataSource1 = new TDataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->SetDataSet(FDMemTable1);
+
     DBNavigator1 = new TDBNavigator;
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->SetDataSource(DataSource1);
     DBGrid1 = new TDBGrid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     ApplyWindowFont(DBGrid1);
+    DBGrid1->SetDataSource(DataSource1);
     PlaceDataViews(layout, DBNavigator1, QSize(240, 25), DBGrid1, 173);
 
     FDMemTable1->EndLoading();
+
+    connect(btPesquisar, &QPushButton::clicked, this,
+            [this] { GuardedCall([this] { btPesquisarClick(btPesquisar); }); });
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::btPesquisarClick(QObject* /*Sender*/) {
+    if (!Requisicao) {
+        Requisicao = std::make_unique<TRequisicao>();
+    }
+    const QString telefone = edTelefone->text();
+    const QString reply = telefone.isEmpty()
+                              ? Requisicao->GET(TJobService::ScriptName())
+                              : Requisicao->GET(TJobService::ScriptName(),
+                                                {TJobService::PhoneEntryName() + u'=' + telefone});
+    // Other 2xx statuses carry nothing to load.
+    if (Requisicao->HTTP->ResponseCode() != 200) {
+        return;
+    }
+    const qsizetype brace = reply.indexOf(u'{');
+    CarregarJSON(FDMemTable1, brace < 0 ? reply : reply.mid(brace));
+}
+
+void TfrmMain::CarregarJSON(TFDMemTable* table, const QString& json) {
+    if (json.isEmpty()) {
+        return;
+    }
+    const std::unique_ptr<TJSONValue> value = ParseJSONValue(json, false);
+    if (!value) {
+        throw Exception(QStringLiteral("Response content is not valid JSON"));
+    }
+    // The service answers {"rs": [jobs]}: its array is what gets loaded. A
+    // bare array of jobs loads as it is.
+    const TJSONValue* jobs = value.get();
+    if (value->IsObject()) {
+        const TJSONValue* rs =
+            static_cast<const TJSONObject&>(*value).GetValue(TJobService::RootElement());
+        if (rs && rs->IsArray()) {
+            jobs = rs;
+        }
+    }
+    if (!jobs->IsArray()) {
+        throw Exception(QStringLiteral("Invalid class typecast"));
+    }
+    TCustomJSONDataSetAdapter loader(nullptr);
+    loader.SetDataset(table);
+    loader.UpdateDataSet(*jobs);
+}

@@ -129,6 +129,25 @@ bool ScriptedServer::WaitForRequests(int count, int timeoutMs) const {
                              [&] { return requests_.size() >= count; });
 }
 
+int ScriptedServer::ClosedConnectionCount() const {
+    std::lock_guard lock(mutex_);
+    return closedConnections_;
+}
+
+bool ScriptedServer::WaitForClosedConnections(int count, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return closedConnections_ >= count; });
+}
+
+void ScriptedServer::CountClosed() {
+    {
+        std::lock_guard lock(mutex_);
+        ++closedConnections_;
+    }
+    changed_.notify_all();
+}
+
 QByteArray ScriptedServer::Response(int status, const QByteArray& reason, const QByteArray& body,
                                     const QList<QByteArray>& headers, bool withLength) {
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
@@ -163,6 +182,7 @@ bool ScriptedServer::HandleRequests(Connection& connection) {
         connection.buffer.remove(0, length);
         if (!haveAction) {
             CloseConnection(connection.fd, Then::Close);
+            CountClosed();
             return false;
         }
         if (action.sendReply) {
@@ -170,6 +190,7 @@ bool ScriptedServer::HandleRequests(Connection& connection) {
         }
         if (action.then != Then::KeepOpen) {
             CloseConnection(connection.fd, action.then);
+            CountClosed();
             return false;
         }
     }
@@ -201,6 +222,7 @@ void ScriptedServer::Serve() {
             const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
             if (n <= 0) {
                 ::close(c.fd);
+                CountClosed();
                 continue;
             }
             c.buffer.append(chunk, n);

@@ -47,6 +47,11 @@ class ScriptedServer {
     int ConnectionCount() const;
     // Waits (bounded) until at least count requests have arrived.
     bool WaitForRequests(int count, int timeoutMs = 5000) const;
+    // Connections this server has closed or dropped so far, and a bounded
+    // wait for them: a client's reuse of an idle connection that the server
+    // has closed is tested only once the close has happened.
+    int ClosedConnectionCount() const;
+    bool WaitForClosedConnections(int count, int timeoutMs = 5000) const;
 
     // A complete reply: status line, the given header lines, Content-Length
     // (unless withLength is false) and the body.
@@ -68,6 +73,7 @@ class ScriptedServer {
     // Handles every complete request in the connection's buffer; false when
     // the connection was closed.
     bool HandleRequests(Connection& connection);
+    void CountClosed();
 
     int listener_ = -1;
     int wakeRead_ = -1;
@@ -80,4 +86,5 @@ class ScriptedServer {
     std::deque<Action> actions_;
     QList<QByteArray> requests_;
     int connections_ = 0;
+    int closedConnections_ = 0;
 };

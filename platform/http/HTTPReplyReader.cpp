@@ -1,0 +1,345 @@
+#include "platform/http/HTTPReplyReader.h"
+
+#include <limits>
+
+#include "platform/http/IdException.h"
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+QList<QByteArray> CommaSeparated(const QList<QByteArray>& values) {
+    QList<QByteArray> items;
+    for (const QByteArray& value : values) {
+        for (const QByteArray& item : value.split(',')) {
+            const QByteArray trimmed = item.trimmed();
+            if (!trimmed.isEmpty()) {
+                items.append(trimmed);
+            }
+        }
+    }
+    return items;
+}
+
+// A Content-Length is used only when every value given is the same plain
+// decimal number; anything else is no length at all, and the body runs by
+// the later rules.
+std::optional<qint64> ContentLength(const THTTPReplyHead& head) {
+    const QList<QByteArray> values = CommaSeparated(head.Values("Content-Length"));
+    if (values.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QByteArray& value : values) {
+        if (value != values.front() || value.size() > 18) {
+            return std::nullopt;
+        }
+        for (char c : value) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+        }
+    }
+    return values.front().toLongLong();
+}
+
+bool IsChunked(const THTTPReplyHead& head) {
+    const QList<QByteArray> codings = CommaSeparated(head.Values("Transfer-Encoding"));
+    return !codings.isEmpty() && codings.back().compare("chunked", Qt::CaseInsensitive) == 0;
+}
+
+// The boundary parameter of a multipart Content-Type; empty for any other.
+QByteArray MultipartBoundary(const THTTPReplyHead& head) {
+    const QList<QByteArray> pieces = head.Value("Content-Type").split(';');
+    if (!pieces.front().trimmed().toLower().startsWith("multipart/")) {
+        return {};
+    }
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const qsizetype eq = pieces[i].indexOf('=');
+        if (eq < 0 || pieces[i].left(eq).trimmed().compare("boundary", Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        QByteArray boundary = pieces[i].mid(eq + 1).trimmed();
+        if (boundary.size() >= 2 && boundary.startsWith('"') && boundary.endsWith('"')) {
+            boundary = boundary.mid(1, boundary.size() - 2);
+        }
+        return boundary;
+    }
+    return {};
+}
+
+std::optional<qint64> ParseChunkSize(const QByteArray& text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    qint64 size = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        if (size > (std::numeric_limits<qint64>::max() >> 4)) {
+            return std::nullopt;
+        }
+        size = size * 16 + digit;
+    }
+    return size;
+}
+
+[[noreturn]] void ThrowBadChunk() {
+    throw EIdException(QStringLiteral("Invalid chunked transfer coding."));
+}
+
+}  // namespace
+
+QByteArray THTTPReplyHead::Value(QByteArrayView name) const {
+    for (const THTTPHeader& header : headers) {
+        if (header.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return header.value;
+        }
+    }
+    return {};
+}
+
+QList<QByteArray> THTTPReplyHead::Values(QByteArrayView name) const {
+    QList<QByteArray> values;
+    for (const THTTPHeader& header : headers) {
+        if (header.name.compare(name, Qt::CaseInsensitive) == 0) {
+            values.append(header.value);
+        }
+    }
+    return values;
+}
+
+int StatusCodeOf(const QByteArray& statusLine) {
+    const qsizetype space = statusLine.indexOf(' ');
+    if (space < 0) {
+        return -1;
+    }
+    qsizetype i = space + 1;
+    bool negative = false;
+    if (i < statusLine.size() && (statusLine[i] == '+' || statusLine[i] == '-')) {
+        negative = statusLine[i] == '-';
+        ++i;
+    }
+    const qsizetype digitsStart = i;
+    qint64 value = 0;
+    for (; i < statusLine.size() && statusLine[i] != ' ' && statusLine[i] != '.'; ++i) {
+        const char c = statusLine[i];
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            return -1;
+        }
+    }
+    if (i == digitsStart) {
+        return -1;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+bool THTTPReplyReader::Fill() {
+    if (closed_) {
+        return false;
+    }
+    // Drop what has been consumed once it is the larger part, so a long
+    // body does not keep shifting the buffer.
+    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+    }
+    char chunk[16384];
+    const qsizetype n = source_.Receive(chunk, sizeof chunk);
+    if (n <= 0) {
+        closed_ = true;
+        return false;
+    }
+    buffer_.append(chunk, n);
+    receivedAny_ = true;
+    return true;
+}
+
+QByteArray THTTPReplyReader::Take(qsizetype count) {
+    QByteArray bytes = buffer_.mid(pos_, count);
+    pos_ += bytes.size();
+    return bytes;
+}
+
+std::optional<QByteArray> THTTPReplyReader::ReadLine() {
+    qsizetype scanned = 0;  // from pos_, known to hold no line feed
+    for (;;) {
+        const qsizetype lf = buffer_.indexOf('\n', pos_ + scanned);
+        if (lf >= 0) {
+            qsizetype end = lf;
+            if (end > pos_ && buffer_[end - 1] == '\r') {
+                --end;
+            }
+            if (end - pos_ > MaxLineLength) {
+                throw EIdReadLnMaxLineLengthExceeded();
+            }
+            QByteArray line = buffer_.mid(pos_, end - pos_);
+            pos_ = lf + 1;
+            return line;
+        }
+        // Checked as the bytes arrive: a line without end never grows past
+        // the limit in memory. One byte of slack is its possible CR.
+        if (Available() > MaxLineLength + 1) {
+            throw EIdReadLnMaxLineLengthExceeded();
+        }
+        scanned = Available();
+        if (!Fill()) {
+            if (Available() == 0) {
+                return std::nullopt;
+            }
+            QByteArray line = Take(Available());
+            if (line.endsWith('\r')) {
+                line.chop(1);
+            }
+            if (line.size() > MaxLineLength) {
+                throw EIdReadLnMaxLineLengthExceeded();
+            }
+            return line;
+        }
+    }
+}
+
+void THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
+    for (;;) {
+        const std::optional<QByteArray> line = ReadLine();
+        if (!line || line->isEmpty()) {
+            return;
+        }
+        if (IsBlank(line->front()) && !headers.isEmpty()) {
+            const QByteArray more = line->trimmed();
+            QByteArray& value = headers.last().value;
+            if (!more.isEmpty()) {
+                if (!value.isEmpty()) {
+                    value += ' ';
+                }
+                value += more;
+            }
+            continue;
+        }
+        const qsizetype colon = line->indexOf(':');
+        if (colon < 0) {
+            headers.append({line->trimmed(), {}});
+        } else {
+            headers.append({line->left(colon).trimmed(), line->mid(colon + 1).trimmed()});
+        }
+    }
+}
+
+THTTPReplyHead THTTPReplyReader::ReadHead() {
+    THTTPReplyHead head;
+    do {
+        const std::optional<QByteArray> statusLine = ReadLine();
+        if (!statusLine) {
+            throw EIdConnClosedGracefully();
+        }
+        head = THTTPReplyHead();
+        head.statusLine = *statusLine;
+        head.statusCode = StatusCodeOf(*statusLine);
+        ReadHeaderLines(head.headers);
+    } while (head.statusCode == 100);
+    return head;
+}
+
+QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
+    const int code = head.statusCode;
+    if ((code >= 100 && code < 200) || code == 204 || code == 304) {
+        return {};
+    }
+    if (!head.Values("Transfer-Encoding").isEmpty()) {
+        return IsChunked(head) ? ReadChunked(head) : ReadToClose();
+    }
+    if (const std::optional<qint64> length = ContentLength(head)) {
+        return ReadExactly(*length);
+    }
+    const QByteArray boundary = MultipartBoundary(head);
+    if (!boundary.isEmpty()) {
+        return ReadMultipart(boundary);
+    }
+    return ReadToClose();
+}
+
+QByteArray THTTPReplyReader::ReadExactly(qint64 count) {
+    QByteArray bytes;
+    while (count > 0) {
+        if (Available() == 0 && !Fill()) {
+            break;
+        }
+        const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, Available()));
+        bytes += Take(n);
+        count -= n;
+    }
+    return bytes;
+}
+
+QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
+    QByteArray body;
+    for (;;) {
+        const std::optional<QByteArray> sizeLine = ReadLine();
+        if (!sizeLine) {
+            return body;
+        }
+        const qsizetype semicolon = sizeLine->indexOf(';');
+        const std::optional<qint64> size =
+            ParseChunkSize((semicolon < 0 ? *sizeLine : sizeLine->left(semicolon)).trimmed());
+        if (!size) {
+            ThrowBadChunk();
+        }
+        if (*size == 0) {
+            QList<THTTPHeader> trailers;
+            ReadHeaderLines(trailers);
+            head.headers += trailers;
+            return body;
+        }
+        body += ReadExactly(*size);
+        const std::optional<QByteArray> chunkEnd = ReadLine();
+        if (!chunkEnd) {
+            return body;
+        }
+        if (!chunkEnd->isEmpty()) {
+            ThrowBadChunk();
+        }
+    }
+}
+
+QByteArray THTTPReplyReader::ReadMultipart(const QByteArray& boundary) {
+    const QByteArray closing = "--" + boundary + "--";
+    qsizetype searchFrom = 0;  // from pos_
+    for (;;) {
+        qsizetype at = buffer_.indexOf(closing, pos_ + searchFrom);
+        while (at > pos_ && buffer_[at - 1] != '\n') {
+            at = buffer_.indexOf(closing, at + 1);
+        }
+        if (at >= 0) {
+            // The body ends with the line of the closing delimiter.
+            const qsizetype lf = buffer_.indexOf('\n', at + closing.size());
+            if (lf >= 0) {
+                return Take(lf + 1 - pos_);
+            }
+            searchFrom = at - pos_;
+        } else {
+            searchFrom = qMax<qsizetype>(0, Available() - closing.size());
+        }
+        if (!Fill()) {
+            return Take(Available());
+        }
+    }
+}
+
+QByteArray THTTPReplyReader::ReadToClose() {
+    while (Fill()) {
+    }
+    return Take(Available());
+}

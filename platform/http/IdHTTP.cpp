@@ -1,0 +1,301 @@
+#include "platform/http/IdHTTP.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QUrl>
+
+#include "platform/http/IdException.h"
+#include "platform/http/ReplyText.h"
+#include "platform/http/Socket.h"
+#include "platform/text/UrlEncoding.h"
+
+namespace {
+
+// Where a request goes and what its request line carries.
+struct TAddress {
+    QString host;        // for the resolver: no brackets around an IPv6 address
+    QString hostHeader;  // as written, with ":port" unless the port is 80
+    quint16 port = 80;
+    QString target;  // path and query, exactly as the caller built them
+    QUrl cookieUrl;  // for cookie matching only
+};
+
+bool IsControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// A control character in anything we send would end a line early and let
+// the rest pose as headers of its own: such a request is refused unsent.
+void RefuseControlCharacters(const QString& text, const QString& what) {
+    for (QChar c : text) {
+        if (IsControl(c)) {
+            throw EIdException(
+                QStringLiteral("The %1 holds the control character U+%2 and was not sent.")
+                    .arg(what,
+                         QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper()));
+        }
+    }
+}
+
+TAddress ParseAddress(const QString& url) {
+    QString address = url;
+    // Backslashes count as slashes up to the query or fragment.
+    qsizetype pathEnd = address.size();
+    for (QChar stop : {u'?', u'#'}) {
+        const qsizetype at = address.indexOf(stop);
+        if (at >= 0 && at < pathEnd) {
+            pathEnd = at;
+        }
+    }
+    for (qsizetype i = 0; i < pathEnd; ++i) {
+        if (address[i] == u'\\') {
+            address[i] = u'/';
+        }
+    }
+
+    const QString scheme = QStringLiteral("http://");
+    if (!address.startsWith(scheme, Qt::CaseInsensitive)) {
+        throw EIdException(QStringLiteral("Unsupported protocol in address \"%1\".").arg(url));
+    }
+    const qsizetype authorityStart = scheme.size();
+    qsizetype authorityEnd = authorityStart;
+    while (authorityEnd < address.size() && address[authorityEnd] != u'/' &&
+           address[authorityEnd] != u'?' && address[authorityEnd] != u'#') {
+        ++authorityEnd;
+    }
+    // The fragment is never sent: the first "#" after the host ends the
+    // address, in the query or, when there is none, in the path.
+    const qsizetype fragment = address.indexOf(u'#', authorityEnd);
+    if (fragment >= 0) {
+        address.truncate(fragment);
+    }
+    RefuseControlCharacters(address, QStringLiteral("request address"));
+
+    QString authority = address.mid(authorityStart, authorityEnd - authorityStart);
+    authority = authority.mid(authority.lastIndexOf(u'@') + 1);  // no credentials are sent
+    TAddress result;
+    QString portText;
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        if (close < 0) {
+            throw EIdException(QStringLiteral("Invalid host in address \"%1\".").arg(url));
+        }
+        result.host = authority.mid(1, close - 1);
+        result.hostHeader = authority.left(close + 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != u':') {
+                throw EIdException(QStringLiteral("Invalid host in address \"%1\".").arg(url));
+            }
+            portText = authority.mid(close + 2);
+        }
+    } else {
+        const qsizetype colon = authority.lastIndexOf(u':');
+        result.host = colon < 0 ? authority : authority.left(colon);
+        result.hostHeader = result.host;
+        portText = colon < 0 ? QString() : authority.mid(colon + 1);
+    }
+    if (result.host.isEmpty()) {
+        throw EIdException(QStringLiteral("No host in address \"%1\".").arg(url));
+    }
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        const uint port = portText.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535 || !portText.front().isDigit()) {
+            throw EIdException(QStringLiteral("Invalid port in address \"%1\".").arg(url));
+        }
+        result.port = static_cast<quint16>(port);
+    }
+    if (result.port != 80) {
+        result.hostHeader += u':' + QString::number(result.port);
+    }
+
+    result.target = address.mid(authorityEnd);
+    if (!result.target.startsWith(u'/')) {
+        result.target.prepend(u'/');
+    }
+    result.cookieUrl =
+        QUrl(QStringLiteral("http://") + result.hostHeader + result.target, QUrl::TolerantMode);
+    return result;
+}
+
+// Request line and headers go out as 7-bit ASCII: anything above that is "?".
+QByteArray Ascii(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            bytes += static_cast<char>(c.unicode());
+            continue;
+        }
+        bytes += '?';
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;  // one character, one "?"
+        }
+    }
+    return bytes;
+}
+
+void AddHeader(QByteArray& head, const char* name, const QString& value) {
+    if (value.isEmpty()) {
+        return;
+    }
+    RefuseControlCharacters(value, QStringLiteral("request header %1").arg(QLatin1String(name)));
+    head += name;
+    head += ": ";
+    head += Ascii(value);
+    head += "\r\n";
+}
+
+QString FormBody(const QStringList& fields) {
+    QStringList encoded;
+    encoded.reserve(fields.size());
+    for (const QString& field : fields) {
+        encoded.append(FormEncodeEntry(field));
+    }
+    return encoded.join(u'&');
+}
+
+// The ways a connection that the server closed under a request fails it.
+bool DroppedUnanswered(const EIdException& failure) {
+    if (dynamic_cast<const EIdConnClosedGracefully*>(&failure)) {
+        return true;
+    }
+    const auto* socketError = dynamic_cast<const EIdSocketError*>(&failure);
+    return socketError && TSocket::IsConnectionDropped(socketError->LastError());
+}
+
+}  // namespace
+
+TIdHTTP::TIdHTTP()
+    : socket_(std::make_unique<TSocket>()), cookies_(std::make_unique<QNetworkCookieJar>()) {}
+
+TIdHTTP::~TIdHTTP() = default;
+
+bool TIdHTTP::Connected() const {
+    return socket_->IsOpen();
+}
+
+void TIdHTTP::Disconnect() {
+    socket_->Close();
+}
+
+QString TIdHTTP::Get(const QString& url) {
+    return DoRequest("GET", url, nullptr, false);
+}
+
+QString TIdHTTP::Post(const QString& url, const QStringList& fields) {
+    if (Request.ContentType.isEmpty()) {
+        Request.ContentType = QStringLiteral("application/x-www-form-urlencoded");
+    }
+    Request.Connection = QStringLiteral("keep-alive");
+    const QByteArray body = FormBody(fields).toLatin1();
+    return DoRequest("POST", url, &body, true);
+}
+
+QString TIdHTTP::Put(const QString& url, const QByteArray& body) {
+    return DoRequest("PUT", url, &body, false);
+}
+
+QString TIdHTTP::Delete(const QString& url) {
+    return DoRequest("DELETE", url, nullptr, false);
+}
+
+QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const QByteArray* body,
+                           bool http10) {
+    response_ = TIdHTTPResponse();
+    const TAddress address = ParseAddress(url);
+
+    QString cookieHeader;
+    for (const QNetworkCookie& cookie : cookies_->cookiesForUrl(address.cookieUrl)) {
+        if (!cookieHeader.isEmpty()) {
+            cookieHeader += QStringLiteral("; ");
+        }
+        cookieHeader += QString::fromLatin1(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+    }
+
+    // The whole request is built first and sent in one write: a head and a
+    // body in separate writes would wait on a delayed acknowledgement.
+    QByteArray request =
+        method + ' ' + Ascii(address.target) + ' ' + (http10 ? "HTTP/1.0" : "HTTP/1.1") + "\r\n";
+    AddHeader(request, "Connection", Request.Connection);
+    AddHeader(request, "Content-Type", Request.ContentType);
+    if (body) {
+        AddHeader(request, "Content-Length", QString::number(body->size()));
+    }
+    AddHeader(request, "Host", address.hostHeader);
+    AddHeader(request, "Accept", Request.Accept);
+    AddHeader(request, "Accept-Encoding", Request.AcceptEncoding);
+    AddHeader(request, "User-Agent", Request.UserAgent);
+    AddHeader(request, "Cookie", cookieHeader);
+    request += "\r\n";
+    if (body) {
+        request += *body;
+    }
+
+    // POST always goes on a connection of its own. Any other request reuses
+    // the open one, unless the server dropped it while it sat idle.
+    bool reuse = !http10 && socket_->IsOpen() && connectedPort_ == address.port &&
+                 connectedHost_.compare(address.host, Qt::CaseInsensitive) == 0 &&
+                 socket_->IsIdleAndOpen();
+    THTTPReplyHead head;
+    QByteArray replyBody;
+    for (;;) {
+        if (!reuse) {
+            socket_->Close();
+        }
+        THTTPReplyReader reader(*socket_);
+        try {
+            if (!reuse) {
+                socket_->Connect(address.host, address.port);
+                connectedHost_ = address.host;
+                connectedPort_ = address.port;
+            }
+            socket_->Send(request);
+            head = reader.ReadHead();
+            response_.ResponseCode = head.statusCode;
+            response_.ResponseText = QString::fromLatin1(head.statusLine);
+            response_.RawHeaders = head.headers;
+            // Cookies count from every reply, error statuses included, and
+            // even when its body then fails to arrive.
+            for (const QByteArray& setCookie : head.Values("Set-Cookie")) {
+                cookies_->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie),
+                                            address.cookieUrl);
+            }
+            replyBody = reader.ReadBody(head);
+            response_.RawHeaders = head.headers;
+        } catch (const EIdException& e) {
+            // Whatever is left unread on this connection is not to be trusted.
+            socket_->Close();
+            // A server may close an idle connection just as a request goes
+            // out on it, after the idle check: it then drops the request
+            // unanswered. Such a request (never a POST, which always has a
+            // connection of its own) goes once more on a new connection, so
+            // a keep-alive timeout never fails a call.
+            if (reuse && !reader.ReceivedAny() && DroppedUnanswered(e)) {
+                reuse = false;
+                continue;
+            }
+            throw;
+        } catch (...) {
+            socket_->Close();
+            throw;
+        }
+
+        const QByteArray connection = head.Value("Connection").trimmed();
+        const bool serverKeeps = http10 ? connection.compare("keep-alive", Qt::CaseInsensitive) == 0
+                                        : connection.compare("close", Qt::CaseInsensitive) != 0;
+        // Bytes beyond the reply would be read as the next one: never reuse
+        // a connection that holds any.
+        if (!serverKeeps || reader.PeerClosed() || reader.HasUnreadBytes()) {
+            socket_->Close();
+        }
+        break;
+    }
+
+    const QString text = DecodeReplyText(head.Value("Content-Type"), replyBody);
+    if (head.statusCode < 200 || head.statusCode > 299) {
+        throw EIdHTTPProtocolException(response_.ResponseText, head.statusCode, text);
+    }
+    return text;
+}

@@ -1,0 +1,69 @@
+// The request helper's HTTP client: blocking HTTP/1.1 over one TCP
+// connection, with the bytes on the wire fixed down to the header order.
+// No time limit of its own: a call waits for the whole reply.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "platform/http/HTTPReplyReader.h"
+
+class QNetworkCookieJar;
+class TSocket;
+
+// Request header values. They stay set on the client from one call to the
+// next; an empty value is not sent.
+struct TIdHTTPRequest {
+    QString Connection;
+    QString ContentType;
+    QString Accept =
+        QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    QString AcceptEncoding = QStringLiteral("identity");
+    QString UserAgent;
+};
+
+struct TIdHTTPResponse {
+    int ResponseCode = -1;
+    QString ResponseText;           // the status line as received
+    QList<THTTPHeader> RawHeaders;  // chunked trailers included
+};
+
+class TIdHTTP {
+  public:
+    TIdHTTP();
+    ~TIdHTTP();
+    TIdHTTP(const TIdHTTP&) = delete;
+    TIdHTTP& operator=(const TIdHTTP&) = delete;
+
+    TIdHTTPRequest Request;
+
+    // Each returns the reply body as text and fails on every status outside
+    // 200 to 299 (EIdHTTPProtocolException), redirects included.
+    QString Get(const QString& url);
+    // The form of the "name=value" entries, each form-encoded, joined by
+    // "&". Sent as HTTP/1.0 on a fresh connection, asking to keep it alive.
+    QString Post(const QString& url, const QStringList& fields);
+    QString Put(const QString& url, const QByteArray& body);
+    QString Delete(const QString& url);
+
+    // The status code of the last reply; -1 before one or when its status
+    // line carries no number.
+    int ResponseCode() const { return response_.ResponseCode; }
+    const TIdHTTPResponse& Response() const { return response_; }
+
+    bool Connected() const;
+    void Disconnect();
+
+  private:
+    QString DoRequest(const QByteArray& method, const QString& url, const QByteArray* body,
+                      bool http10);
+
+    std::unique_ptr<TSocket> socket_;
+    QString connectedHost_;
+    quint16 connectedPort_ = 0;
+    std::unique_ptr<QNetworkCookieJar> cookies_;
+    TIdHTTPResponse response_;
+};

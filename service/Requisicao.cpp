@@ -1,0 +1,55 @@
+#include "service/Requisicao.h"
+
+#include "platform/text/UrlEncoding.h"
+#include "service/Diretory.h"
+
+namespace {
+
+const QString kUserAgent =
+    QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0");
+const QString kFormContentType = QStringLiteral("application/x-www-form-urlencoded");
+
+}  // namespace
+
+TRequisicao::TRequisicao() : HTTP(std::make_unique<TIdHTTP>()) {}
+
+TRequisicao::~TRequisicao() = default;
+
+void TRequisicao::PrepareClient() {
+    HTTP->Request.UserAgent = kUserAgent;
+}
+
+QString TRequisicao::GET(const QString& servico) {
+    PrepareClient();
+    return HTTP->Get(TDiretory::ServidorWEB() + servico);
+}
+
+QString TRequisicao::GET(const QString& servico, const QStringList& paramter) {
+    PrepareClient();
+    QString query;
+    for (const QString& entry : paramter) {
+        query += iif(query.isEmpty(), QStringLiteral("?"), QStringLiteral("&")).toString() +
+                 FormEncodeEntry(entry);
+    }
+    return HTTP->Get(TDiretory::ServidorWEB() + servico + query);
+}
+
+QString TRequisicao::POST(const QString& servico, const QStringList& paramter) {
+    PrepareClient();
+    return HTTP->Post(TDiretory::ServidorWEB() + servico, paramter);
+}
+
+QString TRequisicao::PUT(const QString& servico, const TStringStream& paramter) {
+    PrepareClient();
+    HTTP->Request.ContentType = kFormContentType;
+    return HTTP->Put(TDiretory::ServidorWEB() + servico, paramter.Bytes());
+}
+
+QString TRequisicao::DELETE(const QString& servico) {
+    PrepareClient();
+    return HTTP->Delete(TDiretory::ServidorWEB() + servico);
+}
+
+QVariant TRequisicao::iif(bool condicao, const QVariant& Verdade, const QVariant& Falsidade) {
+    return condicao ? Verdade : Falsidade;
+}

@@ -1,0 +1,244 @@
+// The direct search window driven through its own widgets, shown, against a
+// scripted server and against the reference service.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/Application.h"
+#include "forms/main.h"
+#include "platform/data/FDMemTable.h"
+#include "platform/data/Field.h"
+#include "platform/widgets/DBGrid.h"
+#include "service/JobService.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ReferenceService.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace {
+
+using Then = ScriptedServer::Then;
+
+QByteArray JsonReply(const QByteArray& body, int status = 200, const QByteArray& reason = "OK") {
+    // No charset parameter, as many services send it: JSON is read as UTF-8.
+    return ScriptedServer::Response(status, reason, body, {"Content-Type: application/json"});
+}
+
+// The shown window with the service host pointed at a peer of the test's
+// own, and the error boxes of the frame captured.
+class DirectSearch {
+  public:
+    explicit DirectSearch(const QString& host) : savedHost_(TJobService::Host()) {
+        TJobService::SetHost(host);
+        savedHook_ = Application::Instance()->SetErrorBoxHook(
+            [this](const QString&, const QString& text) { boxes.append(text); });
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    ~DirectSearch() {
+        Application::Instance()->SetErrorBoxHook(savedHook_);
+        TJobService::SetHost(savedHost_);
+    }
+
+    void Search(const QString& telefone) {
+        form.edTelefone->clear();
+        // Typed key by key; QTest only maps ASCII to keys, so other letters
+        // arrive as key events that carry their text.
+        for (QChar c : telefone) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(form.edTelefone, c.toLatin1());
+            } else {
+                QTest::sendKeyEvent(QTest::Click, form.edTelefone, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            }
+        }
+        EXPECT_EQ(form.edTelefone->text(), telefone);
+        QTest::mouseClick(form.btPesquisar, Qt::LeftButton);
+    }
+
+    QStringList FieldNames() const {
+        QStringList names;
+        for (int i = 0; i < form.FDMemTable1->Fields().Count(); ++i) {
+            names.append(form.FDMemTable1->Fields()[i]->FieldName());
+        }
+        return names;
+    }
+    // One column as the grid shows it.
+    QStringList GridColumn(int column) const {
+        QStringList cells;
+        const QAbstractItemModel* model = form.DBGrid1->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            cells.append(model->index(row, column).data().toString());
+        }
+        return cells;
+    }
+
+    TfrmMain form;
+    QStringList boxes;
+
+  private:
+    QString savedHost_;
+    Application::ErrorBoxHook savedHook_;
+};
+
+const QByteArray kTwoJobs =
+    R"({"rs":[{"idjob":"1","telefone":"11987654321","mensagem":"Olá, até já","status":"E"},)"
+    R"({"idjob":"2","telefone":"11987654321","mensagem":"Segunda","status":"P"}]})";
+
+TEST(DirectSearchWindow, LoadsTheServiceReplyIntoTheTableItsGridShows) {
+    ScriptedServer server;
+    DirectSearch window(server.Host());
+    EXPECT_FALSE(window.form.FDMemTable1->Active());
+
+    server.Enqueue(JsonReply(kTwoJobs));
+    window.Search(QStringLiteral("11987654321"));
+
+    EXPECT_TRUE(window.boxes.isEmpty()) << window.boxes.join(u'|').toStdString();
+    EXPECT_TRUE(
+        server.Request(0).startsWith("GET /ws/sJobSMS.php?telefone=11987654321 HTTP/1.1\r\n"));
+    ASSERT_TRUE(window.form.FDMemTable1->Active());
+    EXPECT_EQ(window.form.FDMemTable1->RecordCount(), 2);
+    EXPECT_EQ(window.form.FDMemTable1->RecNo(), 1);
+    EXPECT_EQ(window.FieldNames(), QStringList({"idjob", "telefone", "mensagem", "status"}));
+    EXPECT_EQ(window.GridColumn(0), QStringList({"1", "2"}));
+    EXPECT_EQ(window.GridColumn(2), QStringList({QString::fromUtf8("Olá, até já"), "Segunda"}))
+        << "the UTF-8 reply without charset keeps its letters";
+}
+
+TEST(DirectSearchWindow, SendsThePhoneFieldAsOneEncodedEntryAndKeepsItsHelper) {
+    ScriptedServer server;
+    DirectSearch window(server.Host());
+    struct Case {
+        QString typed;
+        QByteArray target;
+        const char* why;
+    } cases[] = {
+        {"", "/ws/sJobSMS.php", "an empty field sends no query"},
+        {"  ", "/ws/sJobSMS.php?telefone=++", "blanks are not empty"},
+        {"+55 (85) 9&x=1", "/ws/sJobSMS.php?telefone=%2B55+%2885%29+9%26x%3D1",
+         "no parameter of its own"},
+        {QString::fromUtf8("São"), "/ws/sJobSMS.php?telefone=S%C3%A3o", "UTF-8 escapes"},
+    };
+    for (int i = 0; i < std::ssize(cases); ++i) {
+        SCOPED_TRACE(cases[i].why);
+        server.Enqueue(JsonReply(R"({"rs":[]})"), Then::KeepOpen);
+        window.Search(cases[i].typed);
+        EXPECT_TRUE(server.Request(i).startsWith("GET " + cases[i].target + " HTTP/1.1\r\n"))
+            << server.Request(i).toStdString();
+    }
+    EXPECT_EQ(server.ConnectionCount(), 1) << "every click goes through the first click's helper";
+    EXPECT_TRUE(window.boxes.isEmpty());
+}
+
+TEST(DirectSearchWindow, WhatTheReplyHoldsDecidesWhatIsLoaded) {
+    enum class TTable { Unchanged, ClosedWithoutFields, OneRowOfJob7 };
+    struct Case {
+        const char* why;
+        QByteArray reply;
+        QString box;  // empty: no box
+        TTable table;
+    } cases[] = {
+        {"204 loads nothing", "HTTP/1.1 204 No Content\r\n\r\n", "", TTable::Unchanged},
+        {"201 loads nothing", JsonReply(kTwoJobs, 201, "Created"), "", TTable::Unchanged},
+        {"an empty body loads nothing", JsonReply(""), "", TTable::Unchanged},
+        {"an empty array clears the table", JsonReply("[]"), "", TTable::ClosedWithoutFields},
+        {"text before the object is skipped", JsonReply(R"(ok {"rs":[{"idjob":"7"}]})"), "",
+         TTable::OneRowOfJob7},
+        {"an object without rs", JsonReply(R"({"error":"x"})"), "Invalid class typecast.",
+         TTable::Unchanged},
+        {"rs that is no array", JsonReply(R"({"rs":null})"), "Invalid class typecast.",
+         TTable::Unchanged},
+        {"a bare array of jobs cut at its first brace", JsonReply(R"([{"idjob":"7"}])"),
+         "Response content is not valid JSON.", TTable::Unchanged},
+        {"an HTML page",
+         ScriptedServer::Response(200, "OK", "<html><p>{oops</p></html>",
+                                  {"Content-Type: text/html"}),
+         "Response content is not valid JSON.", TTable::Unchanged},
+        {"a server error", JsonReply(R"({"error":"x"})", 500, "Internal Server Error"),
+         "HTTP/1.1 500 Internal Server Error.", TTable::Unchanged},
+        {"a redirect", ScriptedServer::Response(302, "Found", "", {"Location: /ws/x.php"}),
+         "HTTP/1.1 302 Found.", TTable::Unchanged},
+    };
+    ScriptedServer server;
+    DirectSearch window(server.Host());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        server.Enqueue(JsonReply(kTwoJobs));
+        window.Search(QStringLiteral("1"));
+        ASSERT_EQ(window.form.FDMemTable1->RecordCount(), 2);
+        window.boxes.clear();
+
+        server.Enqueue(c.reply);
+        window.Search(QStringLiteral("1"));
+        EXPECT_EQ(window.boxes, c.box.isEmpty() ? QStringList() : QStringList(c.box));
+        switch (c.table) {
+            case TTable::Unchanged:
+                EXPECT_EQ(window.GridColumn(0), QStringList({"1", "2"}));
+                break;
+            case TTable::ClosedWithoutFields:
+                EXPECT_FALSE(window.form.FDMemTable1->Active());
+                EXPECT_EQ(window.form.FDMemTable1->FieldDefs().Count(), 0);
+                EXPECT_EQ(window.form.DBGrid1->model()->rowCount(), 0);
+                break;
+            case TTable::OneRowOfJob7:
+                EXPECT_EQ(window.FieldNames(), QStringList({"idjob"}));
+                EXPECT_EQ(window.GridColumn(0), QStringList({"7"}));
+                break;
+        }
+    }
+}
+
+TEST(DirectSearchWindow, ATransportFailureShowsItsMessageAndTheNextClickWorks) {
+    // Bound but not listening: connecting there is refused.
+    const int dead = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ::getsockname(dead, reinterpret_cast<sockaddr*>(&address), &length);
+
+    ScriptedServer server;
+    DirectSearch window(QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)));
+    window.Search(QStringLiteral("1"));
+    EXPECT_EQ(window.boxes,
+              QStringList(QStringLiteral("Socket Error # 111\r\nConnection refused.")));
+    ::close(dead);
+
+    TJobService::SetHost(server.Host());
+    server.Enqueue(JsonReply(kTwoJobs));
+    window.Search(QStringLiteral("1"));
+    EXPECT_EQ(window.form.FDMemTable1->RecordCount(), 2);
+}
+
+TEST(DirectSearchWindow, LoadsTheReferenceServiceJobs) {
+    TReferenceService service;
+    DirectSearch window(service.Host());
+
+    window.Search(QStringLiteral("11987654321"));
+    EXPECT_TRUE(window.boxes.isEmpty()) << window.boxes.join(u'|').toStdString();
+    EXPECT_EQ(window.FieldNames(), QStringList({"idjob", "telefone", "mensagem", "status"}));
+    ASSERT_EQ(window.form.FDMemTable1->RecordCount(), 10);
+    EXPECT_EQ(window.GridColumn(0).front(), QStringLiteral("1"));
+    EXPECT_TRUE(window.GridColumn(2).front().startsWith(QString::fromUtf8("Olá, Ana!")));
+
+    window.Search(QStringLiteral("+55 85 98765-4321"));
+    EXPECT_EQ(window.form.FDMemTable1->RecordCount(), 6);
+    EXPECT_EQ(window.GridColumn(1).front(), QStringLiteral("+55 85 98765-4321"));
+
+    window.Search(QString());
+    EXPECT_TRUE(window.boxes.isEmpty());
+    EXPECT_FALSE(window.form.FDMemTable1->Active()) << "no number finds no jobs";
+}
+
+}  // namespace
