@@ -120,8 +120,10 @@ TEST(JobTableTest, DirectWindowTableHasNoFieldsUntilALoadDefinesThem) {
     EXPECT_EQ(table.FieldDefs().Count(), 0);
     EXPECT_EQ(table.Fields().Count(), 0);
     EXPECT_FALSE(table.CheckRequired());
-    EXPECT_EQ(window.DBGrid1->DataSource(), nullptr);
-    EXPECT_EQ(window.DBNavigator1->DataSource(), nullptr);
+    // The window's views show its own table, so a loaded search is visible.
+    ASSERT_NE(window.DBGrid1->DataSource(), nullptr);
+    EXPECT_EQ(window.DBGrid1->DataSource()->DataSet(), &table);
+    EXPECT_EQ(window.DBNavigator1->DataSource(), window.DBGrid1->DataSource());
 
     table.FieldDefs().Add(QStringLiteral("JSONString"), ftWideString, 255);
     table.CreateDataSet();

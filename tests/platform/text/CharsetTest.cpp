@@ -66,6 +66,9 @@ TEST(Charset, DecodesByRegisteredNameElseBytewise) {
               QString::fromUtf8("a\uFFFDb"));
     EXPECT_EQ(DecodeText(QByteArray("\x00\x41", 2), QStringLiteral("UTF-16BE")),
               QStringLiteral("A"));
+    for (const char* name : {"UTF-8", "iso-8859-2", "UTF-16BE", "unknown"}) {
+        EXPECT_TRUE(DecodeText(QByteArray(), QString::fromLatin1(name)).isEmpty()) << name;
+    }
 }
 
 }  // namespace
