@@ -110,8 +110,8 @@ QString DecodeText(const QByteArray& bytes, const QString& charsetName) {
     QString text(needed, Qt::Uninitialized);
     err = U_ZERO_ERROR;
     ucnv_reset(converter.get());
-    ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), needed,
-                  bytes.constData(), bytes.size(), &err);
+    ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), needed, bytes.constData(),
+                  bytes.size(), &err);
     if (U_FAILURE(err)) {
         return DecodeBytewise(bytes);
     }
