@@ -39,6 +39,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/JobReplies.h"
 #include "platform/json/JSONArena.h"
 #include "platform/json/JSONValue.h"
 
@@ -132,54 +133,11 @@ struct Reply {
     simdjson::padded_string padded;
 };
 
-std::string Message(std::mt19937& random) {
-    static const char* const letters[] = {"\xC3\xA7", "\xC3\xA3", "\xC3\xA9", "\xC3\xB5",
-                                          "\xC3\xA1", "\xC3\xAA", "\xC3\xAD", "\xC3\xB3",
-                                          "\xC3\xBA", "\xC3\xA2", "\xC3\x87", "\xC3\x89"};
-    static const char plain[] = "abcdefghijklmnopqrstuvwxyz    abcdeimnorst,.0123456789ABCDEOPS";
-    static const char* const escapes[] = {"\\\"", "\\n", "\\u00e7", "\\\\", "\\/"};
-    static const char* const emoji[] = {"\xF0\x9F\x98\x80", "\xF0\x9F\x91\x8D", "\xE2\x9C\x85",
-                                        "\xF0\x9F\x93\xB1"};
-    const int length = 40 + static_cast<int>(random() % 121);
-    const int escapeAt = random() % 10 == 0 ? static_cast<int>(random() % length) : -1;
-    const int emojiAt = random() % 8 == 0 ? static_cast<int>(random() % length) : -1;
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        if (i == escapeAt) {
-            text += escapes[random() % std::size(escapes)];
-        } else if (i == emojiAt) {
-            text += emoji[random() % std::size(emoji)];
-        } else if (random() % 10 == 0) {
-            text += letters[random() % std::size(letters)];
-        } else {
-            text += plain[random() % (sizeof(plain) - 1)];
-        }
-    }
-    return text;
-}
-
-std::string MakeReply(int jobs) {
-    static const char* const states[] = {"enviado", "pendente", "entregue", "erro"};
-    std::mt19937 random(static_cast<unsigned>(jobs));
-    std::string reply = "{\"rs\":[";
-    for (int i = 0; i < jobs; ++i) {
-        if (i != 0) {
-            reply += ',';
-        }
-        reply += "{\"idjob\":\"" + std::to_string(1000000 + i) + "\",\"telefone\":\"55119" +
-                 std::to_string(10000000 + random() % 90000000) + "\",\"mensagem\":\"" +
-                 Message(random) + "\",\"status\":\"" + states[random() % std::size(states)] +
-                 "\"}";
-    }
-    reply += "]}";
-    return reply;
-}
-
 const Reply& ReplyOf(int jobs) {
     static std::map<int, std::unique_ptr<Reply>> replies;
     auto& reply = replies[jobs];
     if (!reply) {
-        std::string utf8 = MakeReply(jobs);
+        std::string utf8 = JobReplyJson(jobs);
         QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
         simdjson::padded_string padded(utf8);
         reply.reset(new Reply{std::move(utf8), std::move(text), std::move(padded)});
