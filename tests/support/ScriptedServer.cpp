@@ -56,37 +56,17 @@ qsizetype CompleteRequestLength(const QByteArray& buffer) {
 
 }  // namespace
 
-ScriptedServer::ScriptedServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int pipeFds[2];
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
+ScriptedServer::ScriptedServer() : listener_("scripted server", 16) {
     thread_ = std::thread([this] { Serve(); });
 }
 
 ScriptedServer::~ScriptedServer() {
-    const char stop = 'x';
-    (void)!::write(wakeWrite_, &stop, 1);
+    listener_.Wake();
     thread_.join();
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
 }
 
 QString ScriptedServer::Host() const {
-    return QStringLiteral("127.0.0.1:%1").arg(port_);
+    return QStringLiteral("127.0.0.1:%1").arg(listener_.Port());
 }
 
 QString ScriptedServer::Url(const QString& path) const {
@@ -200,8 +180,8 @@ void ScriptedServer::Serve() {
     std::vector<Connection> connections;
     for (;;) {
         std::vector<pollfd> fds;
-        fds.push_back({wakeRead_, POLLIN, 0});
-        fds.push_back({listener_, POLLIN, 0});
+        fds.push_back({listener_.WakeFd(), POLLIN, 0});
+        fds.push_back({listener_.Fd(), POLLIN, 0});
         for (const Connection& c : connections) {
             fds.push_back({c.fd, POLLIN, 0});
         }
@@ -232,7 +212,7 @@ void ScriptedServer::Serve() {
         }
         connections = std::move(still);
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

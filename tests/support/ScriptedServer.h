@@ -4,6 +4,8 @@
 // the thread that calls them.
 #pragma once
 
+#include "tests/support/LoopbackListener.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,7 +29,7 @@ class ScriptedServer {
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    quint16 Port() const { return port_; }
+    quint16 Port() const { return listener_.Port(); }
     // "127.0.0.1:<port>"
     QString Host() const;
     // "http://127.0.0.1:<port>" + path
@@ -75,10 +77,7 @@ class ScriptedServer {
     bool HandleRequests(Connection& connection);
     void CountClosed();
 
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
-    quint16 port_ = 0;
+    LoopbackListener listener_;
     std::thread thread_;
 
     mutable std::mutex mutex_;

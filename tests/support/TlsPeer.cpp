@@ -49,7 +49,7 @@ void MakeSelfSigned(EVP_PKEY*& key, X509*& certificate) {
 
 }  // namespace
 
-TlsPeer::TlsPeer() : context_(std::make_unique<Context>()) {
+TlsPeer::TlsPeer() : context_(std::make_unique<Context>()), listener_("TLS peer", 8) {
     MakeSelfSigned(context_->key, context_->certificate);
     context_->ssl = SSL_CTX_new(TLS_server_method());
     if (!context_->ssl || SSL_CTX_use_certificate(context_->ssl, context_->certificate) != 1 ||
@@ -57,47 +57,28 @@ TlsPeer::TlsPeer() : context_(std::make_unique<Context>()) {
         throw std::runtime_error("TLS peer: cannot set up TLS");
     }
 
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int pipeFds[2];
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("TLS peer: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
     thread_ = std::thread([this] { Serve(); });
 }
 
 TlsPeer::~TlsPeer() {
-    const char stop = 'x';
-    (void)!::write(wakeWrite_, &stop, 1);
+    listener_.Wake();
     thread_.join();
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
 }
 
 QString TlsPeer::Url(const QString& path) const {
-    return QStringLiteral("https://127.0.0.1:%1").arg(port_) + path;
+    return QStringLiteral("https://127.0.0.1:%1").arg(listener_.Port()) + path;
 }
 
 void TlsPeer::Serve() {
     for (;;) {
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}};
+        pollfd fds[2] = {{listener_.WakeFd(), POLLIN, 0}, {listener_.Fd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             continue;
         }
         if (fds[0].revents) {
             return;
         }
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             continue;
         }

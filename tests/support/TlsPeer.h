@@ -4,6 +4,8 @@
 // connection on its own thread and then closes it.
 #pragma once
 
+#include "tests/support/LoopbackListener.h"
+
 #include <QString>
 
 #include <atomic>
@@ -17,7 +19,7 @@ class TlsPeer {
     TlsPeer(const TlsPeer&) = delete;
     TlsPeer& operator=(const TlsPeer&) = delete;
 
-    quint16 Port() const { return port_; }
+    quint16 Port() const { return listener_.Port(); }
     // "https://127.0.0.1:<port>" + path
     QString Url(const QString& path) const;
     // Connections whose handshake was attempted.
@@ -28,10 +30,7 @@ class TlsPeer {
     void Serve();
 
     std::unique_ptr<Context> context_;
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
-    quint16 port_ = 0;
+    LoopbackListener listener_;
     std::atomic<int> handshakes_{0};
     std::thread thread_;
 };

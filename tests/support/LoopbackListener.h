@@ -1,0 +1,27 @@
+// The listening side of the loopback peers that tests run on a thread of
+// their own: a TCP socket on 127.0.0.1 with an ephemeral port, and a pipe
+// whose read end wakes the serving thread's poll() when the owner stops it.
+#pragma once
+
+#include <QtGlobal>
+
+class LoopbackListener {
+  public:
+    // Throws std::runtime_error naming `owner` when it cannot listen.
+    LoopbackListener(const char* owner, int backlog);
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int Fd() const { return listener_; }
+    quint16 Port() const { return port_; }
+    // Readable once Wake() has been called.
+    int WakeFd() const { return wakeRead_; }
+    void Wake();
+
+  private:
+    int listener_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    quint16 port_ = 0;
+};
