@@ -7,17 +7,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "app/Application.h"
 #include "forms/main.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/data/Field.h"
 #include "platform/widgets/DBGrid.h"
 #include "service/JobService.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 #include "tests/support/ScriptedServer.h"
@@ -199,21 +195,12 @@ TEST(DirectSearchWindow, WhatTheReplyHoldsDecidesWhatIsLoaded) {
 }
 
 TEST(DirectSearchWindow, ATransportFailureShowsItsMessageAndTheNextClickWorks) {
-    // Bound but not listening: connecting there is refused.
-    const int dead = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ::getsockname(dead, reinterpret_cast<sockaddr*>(&address), &length);
-
+    RefusingPort dead;
     ScriptedServer server;
-    DirectSearch window(QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)));
+    DirectSearch window(dead.Host());
     window.Search(QStringLiteral("1"));
     EXPECT_EQ(window.boxes,
               QStringList(QStringLiteral("Socket Error # 111\r\nConnection refused.")));
-    ::close(dead);
 
     TJobService::SetHost(server.Host());
     server.Enqueue(JsonReply(kTwoJobs));

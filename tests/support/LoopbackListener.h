@@ -3,6 +3,7 @@
 // whose read end wakes the serving thread's poll() when the owner stops it.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class LoopbackListener {
@@ -23,5 +24,25 @@ class LoopbackListener {
     int listener_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
+    quint16 port_ = 0;
+};
+
+// A port on 127.0.0.1 that refuses connections: bound but never listening,
+// so no other process can take it while it lives.
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    quint16 Port() const { return port_; }
+    // "127.0.0.1:<port>"
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    // "http://127.0.0.1:<port>" + path
+    QString Url(const QString& path) const { return QStringLiteral("http://") + Host() + path; }
+
+  private:
+    int fd_ = -1;
     quint16 port_ = 0;
 };

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/http/IdException.h"
 #include "platform/http/IdHTTP.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -213,31 +209,10 @@ TEST(IdHTTP, OtherStatusesFailWithTheStatusLineAsReceived) {
         << "a fully read error reply leaves the connection usable";
 }
 
-// A port on 127.0.0.1 that is bound but not listening: connecting is refused.
-class TDeadPort {
-  public:
-    TDeadPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~TDeadPort() { ::close(fd_); }
-    quint16 Port() const { return port_; }
-
-  private:
-    int fd_;
-    quint16 port_ = 0;
-};
-
 TEST(IdHTTP, TransportFailuresLeaveTheClientUsable) {
     ScriptedServer server;
     TIdHTTP http;
-    TDeadPort dead;
+    RefusingPort dead;
     const auto expectSocketError = [&](const QString& url, int code, const QString& text) {
         try {
             http.Get(url);

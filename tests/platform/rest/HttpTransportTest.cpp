@@ -2,17 +2,13 @@
 // texts, redirects, cookies and the proxy from the environment.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/rest/HttpTransport.h"
 #include "platform/rest/RESTException.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TlsPeer.h"
@@ -22,30 +18,6 @@ namespace {
 using Then = ScriptedServer::Then;
 
 const QString kUnknown = QStringLiteral("Execution of request terminated with unknown error");
-
-// A loopback port that refuses connections: bound, never listening, so no
-// other process can take it meanwhile.
-class RefusingPort {
-  public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    QString Url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1").arg(port_) + path;
-    }
-
-  private:
-    int fd_ = -1;
-    quint16 port_ = 0;
-};
 
 // Runs the GET and returns the stack's text of its failure, or nothing when a
 // reply came.
