@@ -16,22 +16,6 @@
 
 namespace {
 
-class TMemorySource : public TByteSource {
-  public:
-    TMemorySource(const QByteArray& bytes, qsizetype piece) : bytes_(bytes), piece_(piece) {}
-    qsizetype Receive(char* buffer, qsizetype size) override {
-        const qsizetype n = qMin(qMin(size, piece_), bytes_.size() - pos_);
-        std::memcpy(buffer, bytes_.constData() + pos_, static_cast<size_t>(n));
-        pos_ += n;
-        return n;
-    }
-
-  private:
-    const QByteArray& bytes_;
-    qsizetype piece_;
-    qsizetype pos_ = 0;
-};
-
 struct TOutcome {
     QString failure;
     THTTPReplyHead head;
@@ -40,7 +24,7 @@ struct TOutcome {
 };
 
 TOutcome Read(const QByteArray& raw, qsizetype piece) {
-    TMemorySource source(raw, piece);
+    TMemoryByteSource source(raw, piece);
     THTTPReplyReader reader(source);
     TOutcome outcome;
     try {

@@ -77,11 +77,12 @@ void PaintBeyondSections(QHeaderView* header) {
     painter.fillRect(rest, header->palette().base());
 }
 
-// Titles drawn with the grid's own margin instead of the style's wider one,
-// so a column as wide as its title + 4 shows the whole title.
-class TitleHeader : public QHeaderView {
+// The grid's two header strips: each section is drawn by the style without
+// its text, the space beyond the last one as background; the strips draw
+// their own content on top.
+class GridHeader : public QHeaderView {
   public:
-    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    using QHeaderView::QHeaderView;
 
   protected:
     void paintEvent(QPaintEvent* event) override {
@@ -89,24 +90,40 @@ class TitleHeader : public QHeaderView {
         PaintBeyondSections(this);
     }
 
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    // Draws the bare section; the returned option still holds its text.
+    QStyleOptionHeader DrawBareSection(QPainter* painter, const QRect& rect,
+                                       int logicalIndex) const {
         QStyleOptionHeader option;
         initStyleOptionForIndex(&option, logicalIndex);
         option.rect = rect;
         MarkHeaderState(this, option);
-        const QString title = option.text;
+        const QString text = option.text;
         option.text.clear();
         DrawHeaderSection(this, option, painter);
+        option.text = text;
+        return option;
+    }
+};
+
+// Titles drawn with the grid's own margin instead of the style's wider one,
+// so a column as wide as its title + 4 shows the whole title.
+class TitleHeader : public GridHeader {
+  public:
+    explicit TitleHeader(QWidget* parent) : GridHeader(Qt::Horizontal, parent) {}
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        const QStyleOptionHeader option = DrawBareSection(painter, rect, logicalIndex);
         painter->setPen(option.palette.color(ColorGroupOf(option), QPalette::ButtonText));
-        DrawCellText(painter, rect, title);
+        DrawCellText(painter, rect, option.text);
     }
 };
 
 // The row indicator: a header column in front of the cells that marks the
 // current row, with an edit or insert mark while the record is being changed.
-class Indicator : public QHeaderView {
+class Indicator : public GridHeader {
   public:
-    explicit Indicator(TDBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {
+    explicit Indicator(TDBGrid* grid) : GridHeader(Qt::Vertical, grid), grid_(grid) {
         setSectionResizeMode(QHeaderView::Fixed);
         setSectionsClickable(false);
         setHighlightSections(false);
@@ -118,18 +135,8 @@ class Indicator : public QHeaderView {
     }
 
   protected:
-    void paintEvent(QPaintEvent* event) override {
-        QHeaderView::paintEvent(event);
-        PaintBeyondSections(this);
-    }
-
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        QStyleOptionHeader option;
-        initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = rect;
-        MarkHeaderState(this, option);
-        option.text.clear();
-        DrawHeaderSection(this, option, painter);
+        const QStyleOptionHeader option = DrawBareSection(painter, rect, logicalIndex);
         const TDataSetState state = grid_->IndicatorState(logicalIndex);
         if (state == dsInactive) {
             return;

@@ -8,24 +8,6 @@
 
 namespace {
 
-// Hands out its bytes in pieces of a fixed size, so every case also runs
-// with lines, chunk sizes and boundaries split across reads.
-class TMemorySource : public TByteSource {
-  public:
-    TMemorySource(QByteArray bytes, qsizetype piece) : bytes_(std::move(bytes)), piece_(piece) {}
-    qsizetype Receive(char* buffer, qsizetype size) override {
-        const qsizetype n = qMin(qMin(size, piece_), bytes_.size() - pos_);
-        std::memcpy(buffer, bytes_.constData() + pos_, static_cast<size_t>(n));
-        pos_ += n;
-        return n;
-    }
-
-  private:
-    QByteArray bytes_;
-    qsizetype piece_;
-    qsizetype pos_ = 0;
-};
-
 struct TReadReply {
     THTTPReplyHead head;
     QByteArray body;
@@ -34,7 +16,7 @@ struct TReadReply {
 };
 
 TReadReply ReadReply(const QByteArray& raw, qsizetype piece) {
-    TMemorySource source(raw, piece);
+    TMemoryByteSource source(raw, piece);
     THTTPReplyReader reader(source);
     TReadReply reply;
     reply.head = reader.ReadHead();
