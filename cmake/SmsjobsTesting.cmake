@@ -2,8 +2,8 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# Where the tests find the test data shared beside the repository (../shared).
-get_filename_component(SMSJOBS_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
+# Test data kept in the repository (tests/data), third-party licences beside it.
+set(SMSJOBS_TEST_DATA_DIR "${PROJECT_SOURCE_DIR}/tests/data")
 
 # smsjobs_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable run through the shared test main (tests/support),

@@ -1,4 +1,4 @@
-// The shared JSON parsing corpus, with the outcome our reader rules give for
+// The JSON parsing corpus in tests/data, with the outcome our reader rules give for
 // each file (EXPECTED.tsv: file, accept|reject|either, reason), and the
 // round-trip property of the compact text over the accepted files.
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ struct CorpusRow {
 };
 
 std::vector<CorpusRow> ReadCorpus() {
-    const QDir folder(QStringLiteral(SMSJOBS_SHARED_DIR "/testdata/json-test-suite"));
+    const QDir folder(QStringLiteral(SMSJOBS_TEST_DATA_DIR "/json-test-suite"));
     QFile table(folder.filePath("EXPECTED.tsv"));
     std::vector<CorpusRow> rows;
     if (!table.open(QIODevice::ReadOnly)) {
