@@ -3,6 +3,8 @@
 //
 //   Ours_ParseJSONValue   ParseJSONValue on the reply already decoded to a
 //                         QString (decoding is not timed);
+//   Ours_ParseJSONUtf8    ParseJSONUtf8 on the reply's UTF-8 bytes, as the
+//                         main window reads a reply;
 //   RapidJSON_QString     RapidJSON parsing the UTF-8 bytes, then every
 //                         string, member names included, made into a QString
 //                         (each one dropped right away, the cheapest form of
@@ -178,6 +180,19 @@ void Ours_ParseJSONValue(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.utf8.size()));
 }
 
+void Ours_ParseJSONUtf8(benchmark::State& state) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto value = ParseJSONUtf8(reply.utf8);
+        if (!value) {
+            state.SkipWithError("reply rejected");
+            break;
+        }
+        benchmark::DoNotOptimize(value.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.utf8.size()));
+}
+
 void RapidJSON_QString(benchmark::State& state) {
     const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -290,6 +305,7 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(Ours_ParseJSONValue)->Apply(Sizes);
+BENCHMARK(Ours_ParseJSONUtf8)->Apply(Sizes);
 BENCHMARK(RapidJSON_QString)->Apply(Sizes);
 BENCHMARK(Simdjson_DOM)->Apply(Sizes);
 BENCHMARK(Cold_Ours_ParseJSONValue)->Apply(Sizes);

@@ -24,7 +24,8 @@
 //                        mean wall-clock and thread CPU times: the figure to
 //                        quote on a shared machine.
 //
-// Run: build/default/bench/search_bench
+// Run: build/default/bench/search_bench [--jobs=N]   (100,000 jobs unless N)
+// bench/search-table runs both at 1,000 to 1,000,000 jobs and prints a table.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <rapidjson/document.h>
@@ -64,7 +65,8 @@
 
 namespace {
 
-constexpr int kJobs = 100'000;
+// The size of the reply in jobs; --jobs sets it.
+int replyJobs = 100'000;
 
 // ---------------------------------------------------------------------------
 // The reply: job members as the service sends them, messages of 40 to 160
@@ -82,7 +84,7 @@ QByteArray MakeReply(int jobs) {
 }
 
 const QByteArray& Reply() {
-    static const QByteArray reply = MakeReply(kJobs);
+    static const QByteArray reply = MakeReply(replyJobs);
     return reply;
 }
 
@@ -226,7 +228,7 @@ void Ours_SearchClick(benchmark::State& state) {
     }
     state.counters["faults"] =
         static_cast<double>(MinorFaults() - faults) / static_cast<double>(state.iterations());
-    if (RowsShown(*window.form) != kJobs) {
+    if (RowsShown(*window.form) != replyJobs) {
         state.SkipWithError("rows missing");
     }
     state.SetBytesProcessed(state.iterations() * Reply().size());
@@ -246,8 +248,8 @@ void Ours_SearchSteps(benchmark::State& state) {
     TCustomJSONDataSetAdapter loader;
     loader.SetDataset(form.FDMemTable1);
 
-    static const char* const steps[] = {"transfer", "decoding", "parsing", "root",
-                                        "copy",     "load",     "view"};
+    static const char* const steps[] = {"transfer", "record", "parsing", "root",
+                                        "copy",     "load",   "view"};
     std::map<std::string, double> total;
     std::map<std::string, double> faults;
     for (auto _ : state) {
@@ -269,7 +271,7 @@ void Ours_SearchSteps(benchmark::State& state) {
         // announcement.
         form.RESTResponse1->BeginUpdate();
         form.RESTResponse1->SetReply(std::move(reply), QStringLiteral("UTF-8"));
-        lap("decoding");
+        lap("record");
         benchmark::DoNotOptimize(form.RESTResponse1->IsJSONContent());
         lap("parsing");
         const TJSONValue* value = form.RESTResponse1->JSONValue();
@@ -283,7 +285,7 @@ void Ours_SearchSteps(benchmark::State& state) {
         lap("view");
         form.RESTResponse1->AbortUpdate();
     }
-    if (RowsShown(form) != kJobs) {
+    if (RowsShown(form) != replyJobs) {
         state.SkipWithError("rows missing");
     }
     for (const char* step : steps) {
@@ -304,7 +306,7 @@ void Anchor_Pipeline(benchmark::State& state) {
     }
     state.counters["faults"] =
         static_cast<double>(MinorFaults() - faults) / static_cast<double>(state.iterations());
-    if (anchor.model.rowCount() != kJobs) {
+    if (anchor.model.rowCount() != replyJobs) {
         state.SkipWithError("rows missing");
     }
     state.SetBytesProcessed(state.iterations() * Reply().size());
@@ -340,7 +342,7 @@ void Interleaved(benchmark::State& state) {
         server.Enqueue(Reply());
         measure(anchorReal, anchorCpu, [&] { anchor.Search(url); });
     }
-    if (RowsShown(*window.form) != kJobs || anchor.model.rowCount() != kJobs) {
+    if (RowsShown(*window.form) != replyJobs || anchor.model.rowCount() != replyJobs) {
         state.SkipWithError("rows missing");
     }
     const auto n = static_cast<double>(state.iterations());
@@ -363,6 +365,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             real_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_name.function_name == "Interleaved") {
+                for (const auto& [name, counter] : run.counters) {
+                    interleaved_[name] = counter.value;
+                }
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -370,13 +377,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto ours = real_.find("Ours_SearchClick");
         const auto anchor = real_.find("Anchor_Pipeline");
         if (ours != real_.end() && anchor != real_.end() && anchor->second > 0) {
-            std::printf("ratio Ours_SearchClick / Anchor_Pipeline at %d jobs: %.2f\n", kJobs,
+            std::printf("ratio Ours_SearchClick / Anchor_Pipeline at %d jobs: %.2f\n", replyJobs,
                         ours->second / anchor->second);
+        }
+        if (!interleaved_.empty()) {
+            // One line for bench/search-table to read.
+            std::printf(
+                "interleaved %d jobs: ours %.2f ms anchor %.2f ms ratio_real %.3f "
+                "ours_cpu %.2f ms anchor_cpu %.2f ms ratio_cpu %.3f\n",
+                replyJobs, interleaved_.at("ours_ms"), interleaved_.at("anchor_ms"),
+                interleaved_.at("ratio_real"), interleaved_.at("ours_cpu_ms"),
+                interleaved_.at("anchor_cpu_ms"), interleaved_.at("ratio_cpu"));
         }
     }
 
   private:
     std::map<std::string, double> real_;
+    std::map<std::string, double> interleaved_;
 };
 
 // ---------------------------------------------------------------------------
@@ -460,14 +477,23 @@ int main(int argc, char** argv) {
         unsetenv(name);
     }
     std::string memory;
-    int jobs = 1'000'000;
+    int jobs = 0;
+    // Taken out of argv, so that the benchmark library sees only its own.
+    int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--memory=", 9) == 0) {
             memory = argv[i] + 9;
         } else if (std::strncmp(argv[i], "--jobs=", 7) == 0) {
             jobs = std::atoi(argv[i] + 7);
+        } else {
+            argv[kept++] = argv[i];
         }
     }
+    argc = kept;
+    if (jobs <= 0) {
+        jobs = memory.empty() ? replyJobs : 1'000'000;
+    }
+    replyJobs = jobs;
     const quint16 memoryServer = memory.empty() ? 0 : ForkServer(jobs);
     if (!memory.empty() && memoryServer == 0) {
         return 1;

@@ -174,6 +174,7 @@ void TCustomJSONDataSetAdapter::Fill(TFDMemTable& table, const TJSONValue& value
         }
         if (value.IsArray()) {
             const auto& array = static_cast<const TJSONArray&>(value);
+            table.ReserveRows(table.RecordCount() + array.Count());
             for (int i = 0; i < array.Count(); ++i) {
                 AddRow(table, paths, *array.Item(i));
             }
@@ -204,6 +205,10 @@ void TCustomJSONDataSetAdapter::AddRow(TFDMemTable& table, const std::vector<TFi
                 field->SetAsString(QStringLiteral("False"));
             } else if (found->IsObject() || found->IsArray()) {
                 field->SetAsString(found->ToString());
+            } else if (!found->IsNumber()) {
+                // A string's characters go straight from the tree into the
+                // table.
+                field->SetAsString(found->Characters());
             } else {
                 // A number's display text may fail; the row keeps what it has.
                 field->SetAsString(found->Value());

@@ -6,6 +6,21 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/DatabaseError.h"
 
+namespace {
+
+// Text no value uses any more may reach this much before it is dropped.
+constexpr std::size_t kDeadTextSlack = std::size_t{1} << 20;
+
+std::size_t RowBytes(const TCell* first, int columns) {
+    std::size_t bytes = 0;
+    for (int i = 0; i < columns; ++i) {
+        bytes += first[i].Bytes();
+    }
+    return bytes;
+}
+
+}  // namespace
+
 TFDMemTable::TFDMemTable(QObject* owner) : QObject(owner), fieldDefs_(this), fields_(this) {}
 
 TFDMemTable::~TFDMemTable() {
@@ -101,7 +116,9 @@ void TFDMemTable::Open() {
 
     rows_ = 0;
     cells_.clear();
-    buffer_.assign(static_cast<std::size_t>(columns_), std::nullopt);
+    text_.Clear();
+    liveBytes_ = 0;
+    buffer_.assign(static_cast<std::size_t>(columns_), Cell{});
     current_ = -1;
     insertRow_ = -1;
     bof_ = eof_ = true;
@@ -160,6 +177,8 @@ void TFDMemTable::Close() {
     insertRow_ = -1;
     std::vector<Cell>().swap(cells_);
     buffer_.clear();
+    text_.Clear();
+    liveBytes_ = 0;
     rows_ = 0;
     columns_ = 0;
     current_ = -1;
@@ -186,13 +205,20 @@ void TFDMemTable::Insert() {
     BeginInsert(current_ < 0 ? 0 : current_, false);
 }
 
+void TFDMemTable::ReserveRows(int rows) {
+    CheckActive();
+    if (rows > rows_) {
+        cells_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns_));
+    }
+}
+
 void TFDMemTable::BeginInsert(int position, bool atEnd) {
     Notify(TDataEvent::RowAboutToBeInserted, position);
     savedCurrent_ = current_;
     savedBof_ = bof_;
     savedEof_ = eof_;
     for (Cell& cell : buffer_) {
-        cell.reset();
+        cell = Cell{};
     }
     insertRow_ = position;
     state_ = dsInsert;
@@ -224,7 +250,7 @@ void TFDMemTable::Edit() {
 void TFDMemTable::CheckRequiredFields() const {
     for (const TField* field : fields_.list_) {
         if (field->required_ && field->slot_ >= 0 &&
-            !buffer_[static_cast<std::size_t>(field->slot_)].has_value()) {
+            buffer_[static_cast<std::size_t>(field->slot_)].IsNull()) {
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->fieldName_),
                           this);
         }
@@ -237,20 +263,25 @@ void TFDMemTable::Post() {
     if (checkRequired_) {
         CheckRequiredFields();
     }
+    const std::size_t bufferBytes = RowBytes(buffer_.data(), columns_);
     if (state_ == dsEdit) {
         const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(current_) * columns_;
-        std::move(buffer_.begin(), buffer_.end(), first);
+        liveBytes_ -= RowBytes(&*first, columns_);
+        std::copy(buffer_.begin(), buffer_.end(), first);
+        liveBytes_ += bufferBytes;
         state_ = dsBrowse;
         modified_ = false;
+        CompactText();
         Notify(TDataEvent::RecordChanged, current_);
         Notify(TDataEvent::StateChanged);
         return;
     }
     const int position = insertRow_;
     const auto at = cells_.begin() + static_cast<std::ptrdiff_t>(position) * columns_;
-    cells_.insert(at, std::make_move_iterator(buffer_.begin()),
-                  std::make_move_iterator(buffer_.end()));
+    cells_.insert(at, buffer_.begin(), buffer_.end());
+    liveBytes_ += bufferBytes;
     ++rows_;
+    CompactText();
     current_ = position;
     insertRow_ = -1;
     state_ = dsBrowse;
@@ -264,6 +295,7 @@ void TFDMemTable::Cancel() {
     if (state_ == dsEdit) {
         state_ = dsBrowse;
         modified_ = false;
+        CompactText();
         Notify(TDataEvent::RecordChanged, current_);
         Notify(TDataEvent::StateChanged);
     } else if (state_ == dsInsert) {
@@ -277,6 +309,7 @@ void TFDMemTable::DiscardInsert() {
     insertRow_ = -1;
     state_ = dsBrowse;
     modified_ = false;
+    CompactText();
     current_ = savedCurrent_;
     bof_ = savedBof_;
     eof_ = savedEof_;
@@ -299,8 +332,10 @@ void TFDMemTable::Delete() {
     state_ = dsBrowse;
     modified_ = false;
     const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row) * columns_;
+    liveBytes_ -= RowBytes(&*first, columns_);
     cells_.erase(first, first + columns_);
     --rows_;
+    CompactText();
     if (rows_ == 0) {
         current_ = -1;
         bof_ = eof_ = true;
@@ -463,10 +498,10 @@ const TFDMemTable::Cell* TFDMemTable::CurrentCell(int column) const {
 
 QString TFDMemTable::DisplayText(int displayRow, const TField& field) const {
     const Cell* cell = CellAt(displayRow, field.slot_);
-    return cell && cell->has_value() ? **cell : QString();
+    return cell ? cell->ToString() : QString();
 }
 
-void TFDMemTable::SetFieldValue(TField& field, Cell value) {
+void TFDMemTable::CheckFieldWrite(const TField& field) const {
     CheckActive();
     CheckEditing();
     if (field.slot_ < 0) {
@@ -475,9 +510,41 @@ void TFDMemTable::SetFieldValue(TField& field, Cell value) {
     if (field.readOnly_) {
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.fieldName_), this);
     }
-    buffer_[static_cast<std::size_t>(field.slot_)] = std::move(value);
+}
+
+void TFDMemTable::FieldWritten(const TField& field) {
     modified_ = true;
     Notify(TDataEvent::RecordChanged, CurrentDisplayRow(), &field);
+}
+
+void TFDMemTable::SetFieldText(TField& field, QAnyStringView text) {
+    CheckFieldWrite(field);
+    buffer_[static_cast<std::size_t>(field.slot_)] = text_.Add(text);
+    FieldWritten(field);
+}
+
+void TFDMemTable::SetFieldNull(TField& field) {
+    CheckFieldWrite(field);
+    buffer_[static_cast<std::size_t>(field.slot_)] = Cell{};
+    FieldWritten(field);
+}
+
+void TFDMemTable::CompactText() {
+    if (text_.Used() <= 2 * liveBytes_ + kDeadTextSlack) {
+        return;
+    }
+    // Into a new list first: a failure leaves the old cells and their text.
+    TTextStore fresh;
+    std::vector<Cell> moved(cells_.size());
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        moved[i] = fresh.Add(cells_[i]);
+    }
+    cells_.swap(moved);
+    // In browse mode the record buffer holds nothing pending.
+    for (Cell& cell : buffer_) {
+        cell = Cell{};
+    }
+    text_ = std::move(fresh);
 }
 
 void TFDMemTable::Notify(TDataEvent event, int row, const TField* field) {

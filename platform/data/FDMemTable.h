@@ -12,9 +12,9 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "platform/data/CellStore.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
 
@@ -102,6 +102,9 @@ class TFDMemTable : public QObject {
     // --- records --------------------------------------------------------
     void Append();
     void Insert();
+    // Room for this many rows in all, so that a bulk load grows the storage
+    // once; no rows are added.
+    void ReserveRows(int rows);
     // An empty table starts an insert instead.
     void Edit();
     void Post();
@@ -158,7 +161,7 @@ class TFDMemTable : public QObject {
   private:
     friend class TField;
     friend class TDataSource;
-    using Cell = std::optional<QString>;
+    using Cell = TCell;
     enum class Pending { None, DataSet, Layout };
 
     void AdoptField(std::unique_ptr<TField> field);
@@ -172,7 +175,13 @@ class TFDMemTable : public QObject {
 
     // Field access, through TField.
     const Cell* CurrentCell(int column) const;
-    void SetFieldValue(TField& field, Cell value);
+    void SetFieldText(TField& field, QAnyStringView text);
+    void SetFieldNull(TField& field);
+    void CheckFieldWrite(const TField& field) const;
+    void FieldWritten(const TField& field);
+    // Drops the text of overwritten and deleted values once it outweighs
+    // the text still in use (browse mode only).
+    void CompactText();
 
     // Storage row for a display row, -1 for the row being inserted or out of range.
     int StorageRow(int displayRow) const;
@@ -192,8 +201,12 @@ class TFDMemTable : public QObject {
     int rows_ = 0;
     std::vector<Cell> cells_;   // rows_ x columns_, row after row
     std::vector<Cell> buffer_;  // the record being edited or inserted
-    int current_ = -1;          // storage row; -1 when empty
-    int insertRow_ = -1;        // display row of the record being inserted
+    // The characters of every cell above; liveBytes_ of them belong to
+    // stored rows, the rest to values since overwritten or deleted.
+    TTextStore text_;
+    std::size_t liveBytes_ = 0;
+    int current_ = -1;    // storage row; -1 when empty
+    int insertRow_ = -1;  // display row of the record being inserted
     bool bof_ = true;
     bool eof_ = true;
     bool modified_ = false;

@@ -1,5 +1,7 @@
 #include "platform/data/Field.h"
 
+#include <type_traits>
+
 #include "platform/data/DatabaseError.h"
 #include "platform/data/FDMemTable.h"
 
@@ -81,23 +83,30 @@ int TField::Index() const {
 
 bool TField::IsNull() const {
     const auto* cell = dataSet_ ? dataSet_->CurrentCell(slot_) : nullptr;
-    return !cell || !cell->has_value();
+    return !cell || cell->IsNull();
 }
 
 QString TField::AsString() const {
     const auto* cell = dataSet_ ? dataSet_->CurrentCell(slot_) : nullptr;
-    return cell && cell->has_value() ? **cell : QString();
+    return cell ? cell->ToString() : QString();
 }
 
-void TField::SetAsString(const QString& text) {
+void TField::SetAsString(QAnyStringView text) {
     CheckDataSet();
-    // Cut by code units, as the column size counts them.
-    dataSet_->SetFieldValue(*this, size_ > 0 && text.size() > size_ ? text.left(size_) : text);
+    // Cut by UTF-16 code units, as the column size counts them.
+    text.visit([this](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
+            SetAsString(QAnyStringView(view.toString()));
+        } else {
+            dataSet_->SetFieldText(*this,
+                                   size_ > 0 && view.size() > size_ ? view.first(size_) : view);
+        }
+    });
 }
 
 void TField::SetNull() {
     CheckDataSet();
-    dataSet_->SetFieldValue(*this, std::nullopt);
+    dataSet_->SetFieldNull(*this);
 }
 
 TField* TFields::Fields(int index) const {

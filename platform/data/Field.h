@@ -6,6 +6,7 @@
 // opens and destroyed when it closes. Either way the table owns them.
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 
 #include <vector>
@@ -58,7 +59,7 @@ class TField {
     QString AsString() const;
     // Writes need the table in edit or insert mode; text longer than Size is
     // cut, no error raised.
-    void SetAsString(const QString& text);
+    void SetAsString(QAnyStringView text);
     void SetNull();
     void Clear() { SetNull(); }
 

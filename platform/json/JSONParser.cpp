@@ -4,6 +4,16 @@
 // unchanged, one above U+FFFF as its surrogate pair, exactly as its "\u"
 // escape would give it.
 //
+// ParseJSONUtf8 reads a reply's bytes without decoding all of them first.
+// Outside its strings a JSON text is ASCII, so only a string that holds
+// other bytes (or escapes) is decoded, on its own, up to and including its
+// closing quote: an ASCII byte ends whatever sequence came before it, so the
+// string decodes exactly as it does inside the whole text. Where a byte
+// outside ASCII stops the reading between values, the whole text is decoded
+// after all and read as text, so that such a byte counts exactly as the
+// decoded text has it (a malformed sequence at the very end of the body, a
+// byte order mark with nothing after it).
+//
 // The reader keeps its own stack instead of recursing, so a hostile reply of
 // a hundred thousand "[" costs a rejection at level JSONMaxDepth + 1 and
 // nothing else. Nothing of the tree escapes until the whole text is read: on
@@ -12,11 +22,15 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/json/JSONArena.h"
 #include "platform/json/JSONValue.h"
+#include "platform/text/Charset.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,6 +43,9 @@ using json_detail::Arena;
 using json_detail::Form;
 using json_detail::Rep;
 using json_detail::Slot;
+
+// A code unit of the text: UTF-16, or a byte of UTF-8.
+using Byte = unsigned char;
 
 bool IsWhitespace(char16_t c) noexcept {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
@@ -96,6 +113,152 @@ const char16_t* ScanPlain(const char16_t* p, const char16_t* end, unsigned& seen
     return p;
 }
 
+// The same for UTF-8 bytes: seen > 0x7F tells a string with bytes outside
+// ASCII.
+const Byte* ScanPlain(const Byte* p, const Byte* end, unsigned& seen) noexcept {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i all = zero;
+    while (end - p >= 16) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(units, quote), _mm_cmpeq_epi8(units, backslash)),
+            _mm_cmpeq_epi8(_mm_subs_epu8(units, lastControl), zero));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) {
+            const int before = __builtin_ctz(static_cast<unsigned>(mask));
+            for (int i = 0; i < before; ++i) {
+                seen |= p[i];
+            }
+            p += before;
+            break;
+        }
+        all = _mm_or_si128(all, units);
+        p += 16;
+    }
+    if (_mm_movemask_epi8(all) != 0) {
+        seen |= 0x80;
+    }
+    if (end - p >= 16) {
+        return p;  // stopped inside the vector loop
+    }
+#endif
+    for (; p != end; ++p) {
+        const Byte c = *p;
+        if (c == '"' || c == '\\' || c < 0x20) {
+            break;
+        }
+        seen |= c;
+    }
+    return p;
+}
+
+// Room for code units that is reused from string to string and never
+// cleared.
+template <typename T>
+class Room {
+  public:
+    T* Get(std::size_t count) {
+        if (count > size_) {
+            size_ = std::max(count, size_ * 2);
+            data_ = std::make_unique_for_overwrite<T[]>(size_);
+        }
+        return data_.get();
+    }
+
+  private:
+    std::unique_ptr<T[]> data_;
+    std::size_t size_ = 0;
+};
+
+enum class Decoded { Narrow, Wide, Malformed };
+
+// Decodes well-formed UTF-8 into code units of type Out: one byte each
+// (Latin-1), which gives Wide and stops at the first character above U+00FF,
+// or UTF-16. Malformed at the first sequence that is malformed or stands for
+// a noncharacter: what becomes of those is the reply decoder's business
+// alone. to needs room for the bytes' count plus 16 units.
+template <typename Out>
+Decoded DecodeWellFormed(const Byte* p, const Byte* end, Out* to, std::size_t& count) {
+    Out* const first = to;
+    unsigned all = 0;
+    while (p != end) {
+#if defined(__SSE2__)
+        // A run of ASCII: sixteen bytes copied at once, kept up to the first
+        // byte that is not ASCII.
+        if (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if constexpr (sizeof(Out) == 1) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            } else {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8),
+                                 _mm_unpackhi_epi8(bytes, zero));
+            }
+            const int mask = _mm_movemask_epi8(bytes);
+            const int ascii = mask == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(mask));
+            p += ascii;
+            to += ascii;
+            if (ascii == 16) {
+                continue;
+            }
+        }
+#endif
+        const unsigned b = *p;
+        const auto continues = [&p](int i) { return (p[i] & 0xC0) == 0x80; };
+        unsigned code = 0;
+        if (b < 0x80) {
+            code = b;
+            ++p;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (end - p < 2 || !continues(1)) {
+                return Decoded::Malformed;
+            }
+            code = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (end - p < 3 || !continues(1) || !continues(2)) {
+                return Decoded::Malformed;
+            }
+            code = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) ||
+                (code >= 0xFDD0 && code <= 0xFDEF) || code >= 0xFFFE) {
+                return Decoded::Malformed;
+            }
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (end - p < 4 || !continues(1) || !continues(2) || !continues(3)) {
+                return Decoded::Malformed;
+            }
+            code = ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
+                   (p[3] & 0x3Fu);
+            if (code < 0x10000 || code > 0x10FFFF || (code & 0xFFFE) == 0xFFFE) {
+                return Decoded::Malformed;
+            }
+            p += 4;
+        } else {
+            return Decoded::Malformed;
+        }
+        if constexpr (sizeof(Out) == 1) {
+            if (code > 0xFF) {
+                return Decoded::Wide;
+            }
+        } else if (code > 0xFFFF) {
+            code -= 0x10000;
+            *to++ = static_cast<Out>(0xD800 + (code >> 10));
+            code = 0xDC00 + (code & 0x3FF);
+        }
+        *to++ = static_cast<Out>(code);
+        all |= code;
+    }
+    count = static_cast<std::size_t>(to - first);
+    return all > 0xFF ? Decoded::Wide : Decoded::Narrow;
+}
+
 // Code units below U+0100 to one byte each.
 void Narrow(char* to, const char16_t* from, std::size_t count) noexcept {
 #if defined(__SSE2__)
@@ -113,11 +276,114 @@ void Narrow(char* to, const char16_t* from, std::size_t count) noexcept {
     }
 }
 
+// The characters of a string, number or name as read: UTF-16 units, or
+// ASCII bytes straight from a UTF-8 text.
 struct Characters {
-    const char16_t* data;
+    const void* data;
     std::size_t count;
-    bool wide;
+    bool bytes;  // one byte per code unit
+    bool wide;   // UTF-16 with a unit above U+00FF
 };
+
+QStringView WideView(const Characters& chars) noexcept {
+    return {static_cast<const char16_t*>(chars.data), static_cast<qsizetype>(chars.count)};
+}
+
+QLatin1StringView ByteView(const Characters& chars) noexcept {
+    return {static_cast<const char*>(chars.data), static_cast<qsizetype>(chars.count)};
+}
+
+// Reads a string's characters from UTF-16 units, up to and including its
+// closing quote (p just after the opening one). The result points into the
+// text, or into scratch when the string holds escapes; use it before the
+// next read.
+bool ReadUtf16String(const char16_t*& p, const char16_t* end, std::u16string& scratch,
+                     Characters& chars) {
+    unsigned seen = 0;
+    const char16_t* start = p;
+    const char16_t* stop = ScanPlain(p, end, seen);
+    if (stop == end || *stop < 0x20) {
+        return false;
+    }
+    if (*stop == u'"') {
+        p = stop + 1;
+        chars = Characters{start, static_cast<std::size_t>(stop - start), false, seen > 0xFF};
+        return true;
+    }
+    scratch.assign(start, stop);
+    p = stop;
+    for (;;) {
+        if (p == end) {
+            return false;
+        }
+        const char16_t c = *p;
+        if (c == u'"') {
+            ++p;
+            break;
+        }
+        if (c != u'\\') {
+            const char16_t* runEnd = ScanPlain(p, end, seen);
+            if (runEnd == p) {
+                return false;  // a control character
+            }
+            scratch.append(p, runEnd);
+            p = runEnd;
+            continue;
+        }
+        if (++p == end) {
+            return false;
+        }
+        char16_t unit = 0;
+        switch (*p) {
+            case u'"':
+            case u'\\':
+            case u'/':
+                unit = *p;
+                break;
+            case u'b':
+                unit = u'\b';
+                break;
+            case u'f':
+                unit = u'\f';
+                break;
+            case u'n':
+                unit = u'\n';
+                break;
+            case u'r':
+                unit = u'\r';
+                break;
+            case u't':
+                unit = u'\t';
+                break;
+            case u'u': {
+                if (end - p < 5) {
+                    return false;
+                }
+                unsigned code = 0;
+                for (int i = 1; i <= 4; ++i) {
+                    const int digit = HexValue(p[i]);
+                    if (digit < 0) {
+                        return false;
+                    }
+                    code = code * 16 + static_cast<unsigned>(digit);
+                }
+                // Each escape gives one code unit: a surrogate pair written
+                // as two escapes becomes the pair, and a lone surrogate
+                // stays as it is.
+                unit = static_cast<char16_t>(code);
+                p += 4;
+                break;
+            }
+            default:
+                return false;
+        }
+        seen |= unit;
+        scratch.push_back(unit);
+        ++p;
+    }
+    chars = Characters{scratch.data(), scratch.size(), false, seen > 0xFF};
+    return true;
+}
 
 // Member names of one parse, each kept once as a QString: a reply repeats the
 // same few names for every job.
@@ -126,19 +392,29 @@ class NameTable {
     explicit NameTable(Arena& arena) : arena_(arena) {}
 
     const TJSONString* Intern(const Characters& name) {
+        // By code unit values, so a name hashes alike however it was read.
         std::uint32_t hash = 2166136261u;
-        for (std::size_t i = 0; i < name.count; ++i) {
-            hash = (hash ^ name.data[i]) * 16777619u;
+        if (name.bytes) {
+            const auto* units = static_cast<const Byte*>(name.data);
+            for (std::size_t i = 0; i < name.count; ++i) {
+                hash = (hash ^ units[i]) * 16777619u;
+            }
+        } else {
+            const auto* units = static_cast<const char16_t*>(name.data);
+            for (std::size_t i = 0; i < name.count; ++i) {
+                hash = (hash ^ units[i]) * 16777619u;
+            }
         }
-        const QStringView text(name.data, static_cast<qsizetype>(name.count));
         std::size_t at = hash & (entries_.size() - 1);
         for (; entries_[at].node != nullptr; at = (at + 1) & (entries_.size() - 1)) {
             const Entry& entry = entries_[at];
-            if (entry.hash == hash && QStringView(*entry.text) == text) {
+            if (entry.hash == hash && (name.bytes ? QStringView(*entry.text) == ByteView(name)
+                                                  : QStringView(*entry.text) == WideView(name))) {
                 return entry.node;
             }
         }
-        const QString* kept = arena_.Keep(text.toString());
+        const QString* kept =
+            arena_.Keep(name.bytes ? QString(ByteView(name)) : WideView(name).toString());
         Rep rep{};
         rep.kind = TJSONKind::String;
         rep.form = Form::Shared;
@@ -166,15 +442,25 @@ class NameTable {
     std::size_t used_ = 0;
 };
 
+// Reads UTF-16 text (Unit char16_t) or UTF-8 bytes (Unit Byte).
+template <typename Unit>
 class Parser {
   public:
-    Parser(const char16_t* begin, const char16_t* end, Arena& arena)
+    Parser(const Unit* begin, const Unit* end, Arena& arena)
         : p_(begin), end_(end), arena_(arena), names_(arena) {}
+
+    // After a rejection: whether the reading stopped at a byte outside ASCII
+    // between values, where only the decoded text can tell.
+    bool StoppedAtForeignByte() const noexcept { return p_ != end_ && *p_ > 0x7F; }
 
     bool Parse(Rep& top) {
         // A byte order mark is skipped only when something follows it.
-        if (end_ - p_ > 1 && *p_ == 0xFEFF) {
-            ++p_;
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            if (end_ - p_ > 1 && *p_ == 0xFEFF) {
+                ++p_;
+            }
+        } else if (end_ - p_ > 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) {
+            p_ += 3;
         }
         SkipWhitespace();
         Rep value{};
@@ -271,13 +557,13 @@ class Parser {
                 break;
             }
             case u't':
-                complete = Word(u"true", TJSONKind::True, value);
+                complete = Word("true", TJSONKind::True, value);
                 break;
             case u'f':
-                complete = Word(u"false", TJSONKind::False, value);
+                complete = Word("false", TJSONKind::False, value);
                 break;
             case u'n':
-                complete = Word(u"null", TJSONKind::Null, value);
+                complete = Word("null", TJSONKind::Null, value);
                 break;
             default:
                 complete = (c == u'-' || IsDigit(c)) && ReadNumber(value);
@@ -328,9 +614,9 @@ class Parser {
         return true;
     }
 
-    bool Word(std::u16string_view word, TJSONKind kind, Rep& value) noexcept {
+    bool Word(std::string_view word, TJSONKind kind, Rep& value) noexcept {
         if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-            std::u16string_view(p_, word.size()) != word) {
+            !std::equal(word.begin(), word.end(), p_)) {
             return false;
         }
         p_ += word.size();
@@ -341,7 +627,7 @@ class Parser {
     }
 
     bool ReadNumber(Rep& value) {
-        const char16_t* start = p_;
+        const Unit* start = p_;
         if (*p_ == u'-') {
             ++p_;
         }
@@ -366,8 +652,8 @@ class Parser {
                 return false;
             }
         }
-        value = Stored(TJSONKind::Number,
-                       Characters{start, static_cast<std::size_t>(p_ - start), false});
+        value = Stored(TJSONKind::Number, Characters{start, static_cast<std::size_t>(p_ - start),
+                                                     sizeof(Unit) == 1, false});
         return true;
     }
 
@@ -386,93 +672,73 @@ class Parser {
     }
 
     // Reads a string's characters up to and including its closing quote
-    // (p_ just after the opening one). The result points into the text, or
-    // into scratch_ when the string holds escapes; use it before the next
-    // read.
+    // (p_ just after the opening one). The result points into the text or
+    // into the parser's buffers; use it before the next read.
     bool ReadCharacters(Characters& chars) {
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            return ReadUtf16String(p_, end_, scratch_, chars);
+        } else {
+            return ReadUtf8String(chars);
+        }
+    }
+
+    // Plain ASCII is taken as it is, and plain well-formed UTF-8 decoded as
+    // it is. Anything else is decoded up to and including the closing quote
+    // and read as UTF-16. A string that cannot be read leaves the reader at
+    // its opening quote.
+    bool ReadUtf8String(Characters& chars) {
         unsigned seen = 0;
-        const char16_t* start = p_;
-        const char16_t* stop = ScanPlain(p_, end_, seen);
-        if (stop == end_ || *stop < 0x20) {
+        const Byte* start = p_;
+        const Byte* stop = ScanPlain(p_, end_, seen);
+        if (stop != end_ && *stop == '"') {
+            const auto bytes = static_cast<std::size_t>(stop - start);
+            if (seen < 0x80) {
+                p_ = stop + 1;
+                chars = Characters{start, bytes, true, false};
+                return true;
+            }
+            std::size_t count = 0;
+            char* narrow = narrow_.Get(bytes + 16);
+            Decoded decoded = DecodeWellFormed(start, stop, narrow, count);
+            if (decoded == Decoded::Narrow) {
+                p_ = stop + 1;
+                chars = Characters{narrow, count, true, false};
+                return true;
+            }
+            char16_t* wide = wide_.Get(bytes + 16);
+            if (decoded == Decoded::Wide) {
+                decoded = DecodeWellFormed(start, stop, wide, count);
+            }
+            if (decoded != Decoded::Malformed) {
+                p_ = stop + 1;
+                chars = Characters{wide, count, false, decoded == Decoded::Wide};
+                return true;
+            }
+        }
+        --p_;
+        // Find the closing quote: a backslash hides the unit after it.
+        while (stop != end_ && *stop == '\\') {
+            if (end_ - stop < 2) {
+                return false;
+            }
+            stop = ScanPlain(stop + 2, end_, seen);
+        }
+        if (stop == end_ || *stop != '"') {
+            return false;  // no closing quote, or a control character
+        }
+        const Byte* const quoted = stop + 1;
+        std::size_t count = 0;
+        const char16_t* from = wide_.Get(static_cast<std::size_t>(quoted - start) + 16);
+        if (DecodeWellFormed(start, quoted, wide_.Get(0), count) == Decoded::Malformed) {
+            DecodeUtf8Into(QByteArrayView(start, quoted), decoded_);
+            from = decoded_.data();
+            count = decoded_.size();
+        }
+        const char16_t* to = from + count;
+        if (!ReadUtf16String(from, to, scratch_, chars) || from != to) {
             return false;
         }
-        if (*stop == u'"') {
-            p_ = stop + 1;
-            chars = Characters{start, static_cast<std::size_t>(stop - start), seen > 0xFF};
-            return true;
-        }
-        scratch_.assign(start, stop);
-        p_ = stop;
-        for (;;) {
-            if (p_ == end_) {
-                return false;
-            }
-            const char16_t c = *p_;
-            if (c == u'"') {
-                ++p_;
-                break;
-            }
-            if (c != u'\\') {
-                const char16_t* runEnd = ScanPlain(p_, end_, seen);
-                if (runEnd == p_) {
-                    return false;  // a control character
-                }
-                scratch_.append(p_, runEnd);
-                p_ = runEnd;
-                continue;
-            }
-            if (++p_ == end_) {
-                return false;
-            }
-            char16_t unit = 0;
-            switch (*p_) {
-                case u'"':
-                case u'\\':
-                case u'/':
-                    unit = *p_;
-                    break;
-                case u'b':
-                    unit = u'\b';
-                    break;
-                case u'f':
-                    unit = u'\f';
-                    break;
-                case u'n':
-                    unit = u'\n';
-                    break;
-                case u'r':
-                    unit = u'\r';
-                    break;
-                case u't':
-                    unit = u'\t';
-                    break;
-                case u'u': {
-                    if (end_ - p_ < 5) {
-                        return false;
-                    }
-                    unsigned code = 0;
-                    for (int i = 1; i <= 4; ++i) {
-                        const int digit = HexValue(p_[i]);
-                        if (digit < 0) {
-                            return false;
-                        }
-                        code = code * 16 + static_cast<unsigned>(digit);
-                    }
-                    // Each escape gives one code unit: a surrogate pair
-                    // written as two escapes becomes the pair, and a lone
-                    // surrogate stays as it is.
-                    unit = static_cast<char16_t>(code);
-                    p_ += 4;
-                    break;
-                }
-                default:
-                    return false;
-            }
-            seen |= unit;
-            scratch_.push_back(unit);
-            ++p_;
-        }
-        chars = Characters{scratch_.data(), scratch_.size(), seen > 0xFF};
+        p_ = quoted;
         return true;
     }
 
@@ -483,14 +749,18 @@ class Parser {
         rep.kind = kind;
         rep.count = static_cast<std::uint32_t>(chars.count);
         if (!chars.wide) {
+            char* to = rep.payload.narrow;
             if (chars.count <= json_detail::InlineNarrow) {
                 rep.form = Form::Inline8;
-                Narrow(rep.payload.narrow, chars.data, chars.count);
             } else {
                 rep.form = Form::Arena8;
-                auto* to = static_cast<char*>(arena_.Allocate(chars.count, 1));
-                Narrow(to, chars.data, chars.count);
+                to = static_cast<char*>(arena_.Allocate(chars.count, 1));
                 rep.payload.stored.data = to;
+            }
+            if (chars.bytes) {
+                std::memcpy(to, chars.data, chars.count);
+            } else {
+                Narrow(to, static_cast<const char16_t*>(chars.data), chars.count);
             }
         } else if (chars.count <= json_detail::InlineWide) {
             rep.form = Form::Inline16;
@@ -535,15 +805,23 @@ class Parser {
         return rep;
     }
 
-    const char16_t* p_;
-    const char16_t* end_;
+    const Unit* p_;
+    const Unit* end_;
     Arena& arena_;
     NameTable names_;
     std::vector<Frame> frames_;
     std::vector<Rep> elements_;
     std::vector<Member> members_;
     std::u16string scratch_;
+    Room<char> narrow_;
+    Room<char16_t> wide_;
+    std::u16string decoded_;
 };
+
+// A small reply gets a first chunk about its size.
+std::size_t FirstChunk(std::size_t bytes) noexcept {
+    return std::clamp<std::size_t>(bytes, 512, json_detail::ChunkBytes);
+}
 
 }  // namespace
 
@@ -555,10 +833,9 @@ std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) no
     }
     try {
         const auto* begin = reinterpret_cast<const char16_t*>(text.constData());
-        const std::size_t bytes = static_cast<std::size_t>(text.size()) * sizeof(char16_t);
-        // A small reply gets a first chunk about its size.
-        json_detail::ArenaHold arena(std::clamp<std::size_t>(bytes, 512, json_detail::ChunkBytes));
-        Parser parser(begin, begin + text.size(), *arena);
+        json_detail::ArenaHold arena(
+            FirstChunk(static_cast<std::size_t>(text.size()) * sizeof(char16_t)));
+        Parser<char16_t> parser(begin, begin + text.size(), *arena);
         Rep top{};
         if (!parser.Parse(top)) {
             return nullptr;
@@ -567,6 +844,30 @@ std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) no
     } catch (const std::exception&) {
         // Out of memory on a huge reply: a rejection, like any other text
         // the reader cannot take.
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes) noexcept {
+    if (bytes.isEmpty()) {
+        return nullptr;
+    }
+    try {
+        // Past this size only the text can tell whether it fits the counts.
+        if (bytes.size() <= std::numeric_limits<std::int32_t>::max()) {
+            const auto* begin = reinterpret_cast<const Byte*>(bytes.data());
+            json_detail::ArenaHold arena(FirstChunk(static_cast<std::size_t>(bytes.size())));
+            Parser<Byte> parser(begin, begin + bytes.size(), *arena);
+            Rep top{};
+            if (parser.Parse(top)) {
+                return Access::MakeTop(top, arena.get());
+            }
+            if (!parser.StoppedAtForeignByte()) {
+                return nullptr;
+            }
+        }
+        return ParseJSONValue(DecodeUtf8(bytes), false);
+    } catch (const std::exception&) {
         return nullptr;
     }
 }

@@ -379,14 +379,21 @@ TJSONValue::~TJSONValue() {
     }
 }
 
-QString TJSONValue::Characters() const {
-    return json_detail::CharactersOf(rep_);
+QAnyStringView TJSONValue::Characters() const noexcept {
+    if (!IsString() || !json_detail::HasCharacters(rep_)) {
+        return QAnyStringView();
+    }
+    if (json_detail::IsNarrow(rep_)) {
+        const std::string_view narrow = json_detail::NarrowOf(rep_);
+        return QLatin1StringView(narrow.data(), static_cast<qsizetype>(narrow.size()));
+    }
+    return json_detail::WideOf(rep_);
 }
 
 QString TJSONValue::Value() const {
     switch (rep_.kind) {
         case TJSONKind::String:
-            return Characters();
+            return json_detail::CharactersOf(rep_);
         case TJSONKind::Number:
             return NumberDisplay(rep_);
         case TJSONKind::True:
@@ -702,6 +709,10 @@ class Copier {
 }  // namespace
 
 std::unique_ptr<TJSONValue> TJSONValue::Clone() const {
+    const bool inArena = json_detail::UsesArena(rep_);
+    if (!inArena || rep_.payload.stored.owner != nullptr) {
+        return Access::MakeTop(rep_, inArena ? rep_.payload.stored.owner : nullptr);
+    }
     json_detail::ArenaHold arena(std::size_t{4} << 10);
     Copier copier(*arena);
     return Access::MakeTop(copier.Copy(rep_), arena.get());

@@ -16,6 +16,8 @@
 // walk of a tree (copy, compact text, release) is bounded whatever the reply.
 #pragma once
 
+#include <QAnyStringView>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -101,6 +103,11 @@ class TJSONValue {
     // and arrays.
     QString Value() const;
 
+    // The characters of a string or number as they are kept (Latin-1 or
+    // UTF-16), without a copy; valid as long as the value. Empty for other
+    // kinds.
+    QAnyStringView Characters() const noexcept;
+
     // Compact JSON text without any whitespace. In strings only the double
     // quote gets a backslash; every other character is written as it is.
     QString ToString() const;
@@ -112,15 +119,14 @@ class TJSONValue {
     // are skipped. The result is borrowed from this tree.
     const TJSONValue* GetValueByPath(const QString& path) const;
 
-    // A deep copy that owns its own storage and shares nothing mutable with
-    // this tree.
+    // A copy that lives on its own, whatever becomes of this tree. The tree
+    // never changes, so a value that holds a share of its storage (a top or
+    // detached value) gives a copy that shares it, at no cost; a value
+    // borrowed from inside a tree is copied deep.
     std::unique_ptr<TJSONValue> Clone() const;
 
   protected:
     explicit TJSONValue(const json_detail::Rep& rep) noexcept : rep_(rep) {}
-
-    // The characters of a string, number or member name.
-    QString Characters() const;
 
     json_detail::Rep rep_;
 
@@ -215,6 +221,13 @@ class TJSONNull final : public TJSONValue {
 // useBool is accepted for callers written against the flag: the words true
 // and false give TJSONTrue and TJSONFalse either way.
 std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) noexcept;
+
+// Reads a whole JSON text given as UTF-8 bytes: the same tree, or the same
+// rejection, as ParseJSONValue of the text DecodeUtf8 makes of the bytes
+// (malformed sequences as U+FFFD, a byte order mark skipped only when
+// something follows it), without decoding more than the strings that need
+// it. Never throws.
+std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes) noexcept;
 
 // Takes the value that path designates out of the tree held by root, as a
 // value of its own; the rest of the tree is released. Returns nullptr (and

@@ -1,37 +1,10 @@
 #include "platform/rest/RESTResponse.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
 
 #include "platform/core/Exception.h"
 #include "platform/json/JSONValue.h"
 #include "platform/text/Charset.h"
-
-namespace {
-
-// Decodes into text, reusing its buffer for UTF-8 (the service's own
-// charset) when nobody else holds it and it is about the right size: a large
-// reply then costs no fresh memory on the next search, and the old text is
-// not kept alive beside the new one.
-void DecodeInto(QString& text, const QByteArray& bytes, const QString& charset) {
-    if (charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
-        text = DecodeText(bytes, charset);
-        return;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    const qsizetype needed = utf8.requiredSpace(bytes.size());
-    if (text.isDetached() && text.capacity() >= needed && text.capacity() / 2 <= needed) {
-        text.resize(needed);
-    } else {
-        text = QString();
-        text = QString(needed, Qt::Uninitialized);
-    }
-    const QChar* end = utf8.appendToBuffer(text.data(), bytes);
-    text.truncate(end - text.constData());
-}
-
-}  // namespace
 
 TRESTResponse::TRESTResponse(QObject* parent) : QObject(parent) {}
 
@@ -68,7 +41,6 @@ void TRESTResponse::SetReply(THttpReply reply, const QString& fallbackCharset) {
     if (charset.isEmpty()) {
         charset = fallbackCharset;
     }
-    DecodeInto(content_, reply.Body, charset);
     contentEncoding_ = charset;
     contentType_ = contentTypeHeader.section(u';', 0, 0).trimmed();
     rawBytes_ = std::move(reply.Body);
@@ -88,9 +60,16 @@ void TRESTResponse::ForgetJSON() const {
     jsonValue_.reset();
 }
 
+QString TRESTResponse::Content() const {
+    return DecodeText(rawBytes_, contentEncoding_);
+}
+
 bool TRESTResponse::IsJSONContent() const {
     if (parseState_ == ParseState::NotParsed) {
-        parsed_ = ParseJSONValue(content_, false);
+        // The decoded text of a UTF-8 body is never made: the reader takes
+        // the bytes and gives the tree that text would give.
+        parsed_ = IsUtf8Charset(contentEncoding_) ? ParseJSONUtf8(rawBytes_)
+                                                  : ParseJSONValue(Content(), false);
         parseState_ = parsed_ ? ParseState::Parsed : ParseState::Invalid;
     }
     return parseState_ != ParseState::Invalid;

@@ -42,7 +42,9 @@ class TRESTResponse : public QObject {
     const QString& StatusText() const { return statusText_; }
     const QByteArray& RawBytes() const { return rawBytes_; }
     qsizetype ContentLength() const { return rawBytes_.size(); }
-    const QString& Content() const { return content_; }
+    // The body decoded by its character set, worked out each time it is
+    // asked for: the response keeps the bytes only.
+    QString Content() const;
     // The media type, without the charset parameter.
     const QString& ContentType() const { return contentType_; }
     // The character set name the body was decoded by.
@@ -54,7 +56,8 @@ class TRESTResponse : public QObject {
     // Whether the body has at least one byte.
     bool HasContent() const { return !rawBytes_.isEmpty(); }
     // Whether the whole decoded text is JSON. The text is parsed once per
-    // reply; the tree is kept for JSONValue.
+    // reply, straight from the bytes when they are UTF-8; the tree is kept
+    // for JSONValue.
     bool IsJSONContent() const;
     // The value that the root element designates in the parsed text, worked
     // out once per reply and kept by the response; nullptr when the reply
@@ -86,7 +89,6 @@ class TRESTResponse : public QObject {
     int statusCode_ = 0;
     QString statusText_;
     QByteArray rawBytes_;
-    QString content_;
     QString contentType_;
     QString contentEncoding_;
     QList<THttpHeader> headers_;

@@ -57,6 +57,12 @@ const char* CanonicalIanaName(const QByteArray& name) {
     return nullptr;
 }
 
+// Qt's decoder is several times faster than ICU's on large replies and gives
+// the same text; the byte order mark is kept as a character.
+QStringDecoder Utf8Decoder() {
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+}
+
 }  // namespace
 
 QString CharsetFromContentType(const QString& contentType) {
@@ -79,6 +85,22 @@ QString DecodeBytewise(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
+bool IsUtf8Charset(const QString& name) {
+    const char* canonical = CanonicalIanaName(Unquoted(name).toLatin1());
+    return canonical && qstrcmp(canonical, "UTF-8") == 0;
+}
+
+QString DecodeUtf8(QByteArrayView bytes) {
+    return Utf8Decoder().decode(bytes);
+}
+
+void DecodeUtf8Into(QByteArrayView bytes, std::u16string& text) {
+    QStringDecoder utf8 = Utf8Decoder();
+    text.resize(static_cast<std::size_t>(utf8.requiredSpace(bytes.size())));
+    const QChar* end = utf8.appendToBuffer(reinterpret_cast<QChar*>(text.data()), bytes);
+    text.resize(static_cast<std::size_t>(end - reinterpret_cast<const QChar*>(text.data())));
+}
+
 QString DecodeText(const QByteArray& bytes, const QString& charsetName) {
     if (bytes.isEmpty()) {
         return QString();
@@ -88,10 +110,7 @@ QString DecodeText(const QByteArray& bytes, const QString& charsetName) {
         return DecodeBytewise(bytes);
     }
     if (qstrcmp(canonical, "UTF-8") == 0) {
-        // Qt's decoder is several times faster than ICU's on large replies and
-        // gives the same text; keep the byte order mark as a character.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return utf8.decode(bytes);
+        return DecodeUtf8(bytes);
     }
     if (qstrcmp(canonical, "ISO-8859-1") == 0) {
         return DecodeBytewise(bytes);

@@ -1,0 +1,55 @@
+// Differential: a reply's bytes read straight as UTF-8 (ParseJSONUtf8) must
+// give exactly the tree, or the rejection, that reading the text decoded
+// from them gives (ParseJSONValue of DecodeUtf8): same kinds, same member
+// names in the same order, same characters down to each code unit.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/json/JSONValue.h"
+#include "platform/text/Charset.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+// Bounded by the reader's depth limit.
+void CheckSame(const TJSONValue& a, const TJSONValue& b) {
+    Check(a.Kind() == b.Kind());
+    Check(a.Characters() == b.Characters());
+    if (a.IsObject()) {
+        const auto& x = static_cast<const TJSONObject&>(a);
+        const auto& y = static_cast<const TJSONObject&>(b);
+        Check(x.Count() == y.Count());
+        for (int i = 0; i < x.Count(); ++i) {
+            Check(x.Pair(i)->Name() == y.Pair(i)->Name());
+            CheckSame(*x.Pair(i)->JsonValue(), *y.Pair(i)->JsonValue());
+        }
+    } else if (a.IsArray()) {
+        const auto& x = static_cast<const TJSONArray&>(a);
+        const auto& y = static_cast<const TJSONArray&>(b);
+        Check(x.Count() == y.Count());
+        for (int i = 0; i < x.Count(); ++i) {
+            CheckSame(*x.Item(i), *y.Item(i));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArrayView bytes(data, static_cast<qsizetype>(size));
+    const auto fromBytes = ParseJSONUtf8(bytes);
+    const auto fromText = ParseJSONValue(DecodeUtf8(bytes), false);
+    Check((fromBytes == nullptr) == (fromText == nullptr));
+    if (fromBytes) {
+        CheckSame(*fromBytes, *fromText);
+    }
+    return 0;
+}
