@@ -291,6 +291,8 @@ void Ours_SearchSteps(benchmark::State& state) {
     for (const char* step : steps) {
         state.counters[std::string(step) + "_ms"] =
             total[step] / static_cast<double>(state.iterations());
+        state.counters[std::string(step) + "_kfaults"] =
+            faults[step] / 1e3 / static_cast<double>(state.iterations());
     }
 }
 

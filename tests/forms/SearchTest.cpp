@@ -40,6 +40,15 @@ QByteArray Json(const QByteArray& body, int status = 200, const QByteArray& reas
                                     {"Content-Type: application/json; charset=utf-8"});
 }
 
+QByteArray Utf16BigEndian(const QString& text) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    return bytes;
+}
+
 QByteArray RequestLine(const QByteArray& request) {
     return request.left(request.indexOf("\r\n"));
 }
@@ -121,6 +130,17 @@ TEST(Search, RepliesThatFillOrEmptyTheGrid) {
          {ScriptedServer::Response(200, "OK", "\xef\xbb\xbf{\"rs\":[{\"mensagem\":\"ação\"}]}\n",
                                    {"Content-Type: application/json"})},
          {{"", "", "ação", ""}}},
+        {"UTF-8 named by the reply, with a byte order mark",
+         {Json("\xef\xbb\xbf{\"rs\":[{\"mensagem\":\"ação \xf0\x9f\x98\x80\"}]}")},
+         {{"", "", "ação \U0001F600", ""}}},
+        {"malformed UTF-8 in a message: replacement characters",
+         {Json("{\"rs\":[{\"mensagem\":\"a\xc3(b\xe2\x82\",\"status\":\"\xff\"}]}")},
+         {{"", "", "a\uFFFD(b\uFFFD\uFFFD", "\uFFFD"}}},
+        {"UTF-16 with a byte order mark",
+         {ScriptedServer::Response(
+             200, "OK", Utf16BigEndian(QStringLiteral("\uFEFF{\"rs\":[{\"mensagem\":\"ação\"}]}")),
+             {"Content-Type: application/json; charset=UTF-16"})},
+         {{"", "", "ação", ""}}},
         {"first element without status, then members of every kind",
          {Json(R"({"rs":[{"idjob":12,"Status":"x"},)"
                R"({"idjob":true,"telefone":{"n":[1]},"mensagem":null,"status":false}]})")},
@@ -174,6 +194,12 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
          QStringLiteral("Response content is not valid JSON.")},
         {"text before the JSON",
          {Json("jobs:\n{\"rs\":[]}")},
+         QStringLiteral("Response content is not valid JSON.")},
+        {"UTF-8 with a letter outside ASCII between values",
+         {Json("{\"rs\":[]\xc3\xa7}")},
+         QStringLiteral("Response content is not valid JSON.")},
+        {"UTF-8 with a malformed byte after the object",
+         {Json("{\"rs\":[]}\xff")},
          QStringLiteral("Response content is not valid JSON.")},
         {"a bare array", {Json(R"([{"idjob":"1"}])")}, rootMissing},
         {"RS in capitals", {Json(R"({"RS":[]})")}, rootMissing},

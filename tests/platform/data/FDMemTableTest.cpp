@@ -218,6 +218,59 @@ TEST(FDMemTableTest, TextIsCutToTheFieldSizeAndNullIsNotEmpty) {
     EXPECT_EQ(a.AsString(), "");
 }
 
+TEST(FDMemTableTest, TextKeepsEveryCharacterHoweverItIsGiven) {
+    auto table = TwoColumnTable();
+    table->Open();
+    TField& b = *table->Fields()[1];
+    const QString wide = QStringLiteral("a\u00e7\u20ac\U0001F600");
+    table->Append();
+    b.SetAsString(QLatin1StringView("a\xe7\xe3o"));
+    table->Post();
+    table->Append();
+    b.SetAsString(wide);
+    table->Post();
+    table->Append();
+    b.SetAsString(QUtf8StringView("a\xc3\xa7\xc3\xa3o"));
+    table->Post();
+    EXPECT_EQ(Column(*table, 1), (QStringList{"a\u00e7\u00e3o", wide, "a\u00e7\u00e3o"}));
+}
+
+TEST(FDMemTableTest, RewritingRowsOverAndOverKeepsEveryValue) {
+    // Enough rewrites of long values that the text they leave behind is
+    // dropped several times over while the rows are in use.
+    auto table = TwoColumnTable();
+    table->Open();
+    TField& a = *table->Fields()[0];
+    TField& b = *table->Fields()[1];
+    for (int row = 0; row < 3; ++row) {
+        table->Append();
+        a.SetAsString(QString::number(row));
+        b.SetAsString(QString(200, QChar(u'0' + row)));
+        table->Post();
+    }
+    for (int round = 0; round < 5000; ++round) {
+        table->SetRecNo(2);
+        table->Edit();
+        b.SetAsString(QString(255, QChar(0x4E00 + round % 100)));
+        if (round % 3 == 0) {
+            table->Cancel();
+        } else {
+            table->Post();
+        }
+        table->Append();
+        b.SetAsString(QString(255, QLatin1Char('x')));
+        table->Cancel();
+    }
+    EXPECT_EQ(Column(*table), (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(Column(*table, 1),
+              (QStringList{QString(200, u'0'), QString(255, QChar(0x4E00 + 4999 % 100)),
+                           QString(200, u'2')}));
+    table->SetRecNo(3);
+    table->Delete();
+    EXPECT_EQ(Column(*table, 1).size(), 2);
+    EXPECT_EQ(Column(*table, 1).front(), QString(200, u'0'));
+}
+
 TEST(FDMemTableTest, WritesNeedEditModeAndAWritableField) {
     auto table = TwoColumnTable();
     table->FieldDefs()[1].SetReadOnly(true);

@@ -6,6 +6,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/json/JSONValue.h"
+#include "platform/text/Charset.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -408,6 +409,45 @@ TEST(JSONOwnership, DetachedValueOutlivesItsTree) {
     auto whole = Parse("[1]");
     const TJSONValue* address = whole.get();
     EXPECT_EQ(DetachValueByPath(std::move(whole), "").get(), address);
+}
+
+TEST(JSONUtf8, BytesGiveTheTreeOfTheirDecodedText) {
+    struct Case {
+        const char* why;
+        QByteArray bytes;
+        bool accepted;
+    } cases[] = {
+        {"plain ASCII", R"({"rs":[{"idjob":"1","n":-1.5e3,"t":true,"f":false,"z":null}]})", true},
+        {"letters outside ASCII, one and two units",
+         "{\"rs\":[\"a\xc3\xa7\xc3\xa3o\", \"\xe2\x82\xac\xf0\x9f\x98\x80 e mais texto aqui\"]}",
+         true},
+        {"escapes beside letters outside ASCII", "[\"\\u00e7\\\"\xc3\xa7\\n\xe2\x82\xac\"]", true},
+        {"a name outside ASCII, twice", "{\"\xc3\xa7\":1,\"\xc3\xa7\":2}", true},
+        {"byte order mark before the text", "\xef\xbb\xbf{\"rs\":[]}", true},
+        {"byte order mark alone", "\xef\xbb\xbf", false},
+        {"byte order mark inside a string", "[\"\xef\xbb\xbf\"]", true},
+        {"malformed sequences inside a string",
+         "[\"\xc3( \xe2\x82 \xed\xa0\x80 \xf4\x90\x80\x80 \xc0\xaf \xff\"]", true},
+        {"truncated sequence before the closing quote", "[\"a\xe2\x82\"]", true},
+        {"noncharacters", "[\"\xef\xbf\xbe\xef\xb7\x90\xf0\x9f\xbf\xbf\"]", true},
+        {"a backslash before a letter outside ASCII", "[\"\\\xc3\xa7\"]", false},
+        {"a byte outside ASCII between values", "[1,\xc3\xa7]", false},
+        {"a truncated sequence after the top object", "{\"rs\":[]}\xe2\x82", true},
+        {"a malformed byte after the top object", "{\"rs\":[]}\xff", false},
+        {"unterminated string ending in a truncated sequence", "[\"abc\xe2\x82", false},
+        {"control character after letters outside ASCII", "[\"\xc3\xa7\n\"]", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto fromBytes = ParseJSONUtf8(c.bytes);
+        const auto fromText = Parse(DecodeUtf8(c.bytes));
+        EXPECT_EQ(fromText != nullptr, c.accepted);
+        ASSERT_EQ(fromBytes != nullptr, fromText != nullptr);
+        if (fromBytes) {
+            EXPECT_EQ(fromBytes->ToString(), fromText->ToString());
+        }
+    }
 }
 
 TEST(JSONOwnership, CloneIsIndependentOfItsSource) {
