@@ -163,6 +163,11 @@ void TCustomJSONDataSetAdapter::Fill(TFDMemTable& table, const TJSONValue& value
                 table.Open();
             }
         }
+        // The rows point at the strings of a tree that lives on its own
+        // instead of copying them; a value borrowed from a tree is copied.
+        std::shared_ptr<const void> storage = value.Storage();
+        const bool inPlace = storage != nullptr;
+        table.HoldText(std::move(storage));
         // A field without a recorded path is looked up by its own name.
         std::vector<TFieldPath> paths;
         for (TField* field : table.Fields()) {
@@ -176,17 +181,17 @@ void TCustomJSONDataSetAdapter::Fill(TFDMemTable& table, const TJSONValue& value
             const auto& array = static_cast<const TJSONArray&>(value);
             table.ReserveRows(table.RecordCount() + array.Count());
             for (int i = 0; i < array.Count(); ++i) {
-                AddRow(table, paths, *array.Item(i));
+                AddRow(table, paths, *array.Item(i), inPlace);
             }
         } else {
-            AddRow(table, paths, value);
+            AddRow(table, paths, value, inPlace);
         }
         table.First();
     });
 }
 
 void TCustomJSONDataSetAdapter::AddRow(TFDMemTable& table, const std::vector<TFieldPath>& paths,
-                                       const TJSONValue& element) {
+                                       const TJSONValue& element, bool inPlace) {
     table.Append();
     try {
         for (const TFieldPath& step : paths) {
@@ -206,9 +211,11 @@ void TCustomJSONDataSetAdapter::AddRow(TFDMemTable& table, const std::vector<TFi
             } else if (found->IsObject() || found->IsArray()) {
                 field->SetAsString(found->ToString());
             } else if (!found->IsNumber()) {
-                // A string's characters go straight from the tree into the
-                // table.
-                field->SetAsString(found->Characters());
+                if (inPlace) {
+                    field->SetAsStringView(found->Characters());
+                } else {
+                    field->SetAsString(found->Characters());
+                }
             } else {
                 // A number's display text may fail; the row keeps what it has.
                 field->SetAsString(found->Value());

@@ -64,8 +64,9 @@ class TCustomJSONDataSetAdapter : public QObject {
     };
 
     void Fill(TFDMemTable& table, const TJSONValue& value);
-    void AddRow(TFDMemTable& table, const std::vector<TFieldPath>& paths,
-                const TJSONValue& element);
+    // inPlace: the table holds the tree's storage, so strings are pointed at.
+    void AddRow(TFDMemTable& table, const std::vector<TFieldPath>& paths, const TJSONValue& element,
+                bool inPlace);
 
     TFDMemTable* dataset_ = nullptr;
     QMetaObject::Connection datasetGone_;

@@ -48,15 +48,27 @@ void* TTextStore::Allocate(std::size_t bytes) {
 TCell TTextStore::Add(QAnyStringView text) {
     return text.visit([this](auto view) {
         if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
-            return AddUnits(QStringView(view.toString()));
+            return Add(CellOf(QStringView(view.toString())));
         } else {
-            return AddUnits(view);
+            return Add(CellOf(view));
         }
     });
 }
 
-template <typename View>
-TCell TTextStore::AddUnits(View text) {
+TCell TTextStore::View(QAnyStringView text) {
+    return text.visit([](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
+            // Not UTF-16 anywhere: only a copy can show it.
+            DatabaseError(QStringLiteral("UTF-8 text cannot be shown in place"));
+            return TCell{};
+        } else {
+            return CellOf(view);
+        }
+    });
+}
+
+template <typename Units>
+TCell TTextStore::CellOf(Units text) {
     if (static_cast<std::size_t>(text.size()) > std::numeric_limits<std::uint32_t>::max()) {
         DatabaseError(
             QStringLiteral("Text of %1 characters is too long for a field").arg(text.size()));
@@ -64,15 +76,8 @@ TCell TTextStore::AddUnits(View text) {
     TCell cell;
     cell.size = static_cast<std::uint32_t>(text.size());
     cell.form =
-        std::is_same_v<View, QLatin1StringView> ? TCell::TForm::Latin1 : TCell::TForm::Utf16;
-    const std::size_t bytes = cell.Bytes();
-    if (bytes == 0) {
-        cell.data = "";
-        return cell;
-    }
-    void* to = Allocate(bytes);
-    std::memcpy(to, text.data(), bytes);
-    cell.data = to;
+        std::is_same_v<Units, QLatin1StringView> ? TCell::TForm::Latin1 : TCell::TForm::Utf16;
+    cell.data = cell.size == 0 ? "" : static_cast<const void*>(text.data());
     return cell;
 }
 

@@ -40,14 +40,16 @@ class TTextStore {
     TCell Add(QAnyStringView text);
     // The cell's characters copied into this store.
     TCell Add(const TCell& cell);
+    // A cell that points at Latin-1 or UTF-16 text kept by someone else.
+    static TCell View(QAnyStringView text);
 
     // Bytes handed out since the last Clear.
     std::size_t Used() const noexcept { return used_; }
     void Clear() noexcept;
 
   private:
-    template <typename View>
-    TCell AddUnits(View text);
+    template <typename Units>
+    static TCell CellOf(Units text);
     void* Allocate(std::size_t bytes);
 
     std::vector<std::unique_ptr<char[]>> chunks_;

@@ -118,6 +118,7 @@ void TFDMemTable::Open() {
     cells_.clear();
     text_.Clear();
     liveBytes_ = 0;
+    heldText_.clear();
     buffer_.assign(static_cast<std::size_t>(columns_), Cell{});
     current_ = -1;
     insertRow_ = -1;
@@ -179,6 +180,7 @@ void TFDMemTable::Close() {
     buffer_.clear();
     text_.Clear();
     liveBytes_ = 0;
+    heldText_.clear();
     rows_ = 0;
     columns_ = 0;
     current_ = -1;
@@ -209,6 +211,13 @@ void TFDMemTable::ReserveRows(int rows) {
     CheckActive();
     if (rows > rows_) {
         cells_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns_));
+    }
+}
+
+void TFDMemTable::HoldText(std::shared_ptr<const void> owner) {
+    CheckActive();
+    if (owner && std::find(heldText_.begin(), heldText_.end(), owner) == heldText_.end()) {
+        heldText_.push_back(std::move(owner));
     }
 }
 
@@ -517,9 +526,10 @@ void TFDMemTable::FieldWritten(const TField& field) {
     Notify(TDataEvent::RecordChanged, CurrentDisplayRow(), &field);
 }
 
-void TFDMemTable::SetFieldText(TField& field, QAnyStringView text) {
+void TFDMemTable::SetFieldText(TField& field, QAnyStringView text, bool borrowed) {
     CheckFieldWrite(field);
-    buffer_[static_cast<std::size_t>(field.slot_)] = text_.Add(text);
+    buffer_[static_cast<std::size_t>(field.slot_)] =
+        borrowed ? TTextStore::View(text) : text_.Add(text);
     FieldWritten(field);
 }
 
@@ -545,6 +555,8 @@ void TFDMemTable::CompactText() {
         cell = Cell{};
     }
     text_ = std::move(fresh);
+    // Every cell has its own copy now.
+    heldText_.clear();
 }
 
 void TFDMemTable::Notify(TDataEvent event, int row, const TField* field) {

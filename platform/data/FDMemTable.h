@@ -105,6 +105,9 @@ class TFDMemTable : public QObject {
     // Room for this many rows in all, so that a bulk load grows the storage
     // once; no rows are added.
     void ReserveRows(int rows);
+    // Keeps owner alive until the rows go (Close, Open): the characters that
+    // TField::SetAsStringView points at live there.
+    void HoldText(std::shared_ptr<const void> owner);
     // An empty table starts an insert instead.
     void Edit();
     void Post();
@@ -175,7 +178,7 @@ class TFDMemTable : public QObject {
 
     // Field access, through TField.
     const Cell* CurrentCell(int column) const;
-    void SetFieldText(TField& field, QAnyStringView text);
+    void SetFieldText(TField& field, QAnyStringView text, bool borrowed);
     void SetFieldNull(TField& field);
     void CheckFieldWrite(const TField& field) const;
     void FieldWritten(const TField& field);
@@ -205,6 +208,8 @@ class TFDMemTable : public QObject {
     // stored rows, the rest to values since overwritten or deleted.
     TTextStore text_;
     std::size_t liveBytes_ = 0;
+    // Owners of text that cells point at without a copy.
+    std::vector<std::shared_ptr<const void>> heldText_;
     int current_ = -1;    // storage row; -1 when empty
     int insertRow_ = -1;  // display row of the record being inserted
     bool bof_ = true;

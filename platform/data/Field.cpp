@@ -92,14 +92,23 @@ QString TField::AsString() const {
 }
 
 void TField::SetAsString(QAnyStringView text) {
+    Store(text, false);
+}
+
+void TField::SetAsStringView(QAnyStringView text) {
+    Store(text, true);
+}
+
+void TField::Store(QAnyStringView text, bool borrowed) {
     CheckDataSet();
     // Cut by UTF-16 code units, as the column size counts them.
-    text.visit([this](auto view) {
+    text.visit([this, borrowed](auto view) {
         if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
+            // Kept by nobody as UTF-16: always a copy.
             SetAsString(QAnyStringView(view.toString()));
         } else {
-            dataSet_->SetFieldText(*this,
-                                   size_ > 0 && view.size() > size_ ? view.first(size_) : view);
+            dataSet_->SetFieldText(
+                *this, size_ > 0 && view.size() > size_ ? view.first(size_) : view, borrowed);
         }
     });
 }

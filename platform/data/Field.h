@@ -60,6 +60,9 @@ class TField {
     // Writes need the table in edit or insert mode; text longer than Size is
     // cut, no error raised.
     void SetAsString(QAnyStringView text);
+    // The same without a copy: the characters are only pointed at, so they
+    // must stay as they are while the table holds their owner (HoldText).
+    void SetAsStringView(QAnyStringView text);
     void SetNull();
     void Clear() { SetNull(); }
 
@@ -70,6 +73,7 @@ class TField {
     friend class TFDMemTable;
     void CheckInactive() const;
     void CheckDataSet() const;
+    void Store(QAnyStringView text, bool borrowed);
     void LayoutChanged();
 
     TFDMemTable* dataSet_ = nullptr;

@@ -708,6 +708,18 @@ class Copier {
 
 }  // namespace
 
+std::shared_ptr<const void> TJSONValue::Storage() const {
+    if (!json_detail::UsesArena(rep_) || rep_.payload.stored.owner == nullptr) {
+        return nullptr;
+    }
+    json_detail::Arena* arena = rep_.payload.stored.owner;
+    arena->AddRef();
+    // The deleter runs even when the owner cannot be made.
+    return std::shared_ptr<const void>(arena, [](const void* held) {
+        static_cast<json_detail::Arena*>(const_cast<void*>(held))->Release();
+    });
+}
+
 std::unique_ptr<TJSONValue> TJSONValue::Clone() const {
     const bool inArena = json_detail::UsesArena(rep_);
     if (!inArena || rep_.payload.stored.owner != nullptr) {

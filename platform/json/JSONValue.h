@@ -119,6 +119,13 @@ class TJSONValue {
     // are skipped. The result is borrowed from this tree.
     const TJSONValue* GetValueByPath(const QString& path) const;
 
+    // The owner of the storage that this value's characters and children
+    // live in, for a caller that keeps views of them (Characters) after the
+    // value is gone: a top or detached value's tree. Null for a value
+    // borrowed from inside a tree, and for one that keeps all it has inside
+    // itself.
+    std::shared_ptr<const void> Storage() const;
+
     // A copy that lives on its own, whatever becomes of this tree. The tree
     // never changes, so a value that holds a share of its storage (a top or
     // detached value) gives a copy that shares it, at no cost; a value
