@@ -1,6 +1,7 @@
 #include "platform/http/HTTPReplyReader.h"
 
 #include <limits>
+#include <utility>
 
 #include "platform/http/IdException.h"
 
@@ -97,6 +98,15 @@ std::optional<qint64> ParseChunkSize(const QByteArray& text) {
     throw EIdException(QStringLiteral("Invalid chunked transfer coding."));
 }
 
+[[noreturn]] void ThrowReplyTooLarge(qint64 limit) {
+    throw EIdReplyTooLarge(QStringLiteral("Reply too large: more than %1 bytes.").arg(limit));
+}
+
+// 101 switches protocols: it is the last reply, and a failure for us.
+bool IsInterim(int statusCode) {
+    return statusCode >= 100 && statusCode < 200 && statusCode != 101;
+}
+
 }  // namespace
 
 QByteArray THTTPReplyHead::Value(QByteArrayView name) const {
@@ -169,9 +179,42 @@ bool THTTPReplyReader::Fill() {
 }
 
 QByteArray THTTPReplyReader::Take(qsizetype count) {
+    count = qMin(count, Available());
+    // A body read to the close or to its boundary is most of the buffer:
+    // it leaves by moving the buffer, and only the rest is copied, so a
+    // large body is never held twice.
+    if (count > buffer_.size() - count) {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+        QByteArray rest = buffer_.mid(count);
+        buffer_.truncate(count);
+        return std::exchange(buffer_, std::move(rest));
+    }
     QByteArray bytes = buffer_.mid(pos_, count);
     pos_ += bytes.size();
     return bytes;
+}
+
+void THTTPReplyReader::CountHeaderLine(const QByteArray& line) {
+    ++headerLines_;
+    headerBytes_ += line.size();
+    if (headerLines_ > limits_.MaxHeaderLines) {
+        throw EIdReplyTooLarge(QStringLiteral("Reply headers too large: more than %1 lines.")
+                                   .arg(limits_.MaxHeaderLines));
+    }
+    if (headerBytes_ > limits_.MaxHeaderBytes) {
+        throw EIdReplyTooLarge(QStringLiteral("Reply headers too large: more than %1 bytes.")
+                                   .arg(limits_.MaxHeaderBytes));
+    }
+}
+
+void THTTPReplyReader::CountBody(qint64 count) {
+    // bodyBytes_ never passes the limit, so the subtraction cannot overflow
+    // where a sum with a hostile chunk size could.
+    if (count > limits_.MaxBodyBytes - bodyBytes_) {
+        ThrowReplyTooLarge(limits_.MaxBodyBytes);
+    }
+    bodyBytes_ += count;
 }
 
 std::optional<QByteArray> THTTPReplyReader::ReadLine() {
@@ -212,12 +255,16 @@ std::optional<QByteArray> THTTPReplyReader::ReadLine() {
     }
 }
 
-void THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
+bool THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
     for (;;) {
         const std::optional<QByteArray> line = ReadLine();
-        if (!line || line->isEmpty()) {
-            return;
+        if (!line) {
+            return false;
         }
+        if (line->isEmpty()) {
+            return true;
+        }
+        CountHeaderLine(*line);
         if (IsBlank(line->front()) && !headers.isEmpty()) {
             const QByteArray more = line->trimmed();
             QByteArray& value = headers.last().value;
@@ -239,18 +286,28 @@ void THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
 }
 
 THTTPReplyHead THTTPReplyReader::ReadHead() {
-    THTTPReplyHead head;
-    do {
+    for (int interim = 0;; ++interim) {
+        if (interim > limits_.MaxInterimReplies) {
+            throw EIdReplyTooLarge(QStringLiteral("Too many interim replies: more than %1.")
+                                       .arg(limits_.MaxInterimReplies));
+        }
         const std::optional<QByteArray> statusLine = ReadLine();
         if (!statusLine) {
             throw EIdConnClosedGracefully();
         }
-        head = THTTPReplyHead();
+        CountHeaderLine(*statusLine);
+        THTTPReplyHead head;
         head.statusLine = *statusLine;
         head.statusCode = StatusCodeOf(*statusLine);
-        ReadHeaderLines(head.headers);
-    } while (head.statusCode == 100);
-    return head;
+        // Headers cut short are no reply: what they would have said of the
+        // body (its length, its character set) is unknown.
+        if (!ReadHeaderLines(head.headers)) {
+            throw EIdConnClosedGracefully();
+        }
+        if (!IsInterim(head.statusCode)) {
+            return head;
+        }
+    }
 }
 
 QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
@@ -262,6 +319,7 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
         return IsChunked(head) ? ReadChunked(head) : ReadToClose();
     }
     if (const std::optional<qint64> length = ContentLength(head)) {
+        CountBody(*length);
         return ReadExactly(*length);
     }
     const QByteArray boundary = MultipartBoundary(head);
@@ -291,6 +349,9 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
         if (!sizeLine) {
             return body;
         }
+        // The chunk sizes and line ends count as body: endless empty
+        // extensions around one-byte chunks must meet the limit too.
+        CountBody(sizeLine->size() + 2);
         const qsizetype semicolon = sizeLine->indexOf(';');
         const std::optional<qint64> size =
             ParseChunkSize((semicolon < 0 ? *sizeLine : sizeLine->left(semicolon)).trimmed());
@@ -298,16 +359,19 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
             ThrowBadChunk();
         }
         if (*size == 0) {
+            // The body is whole: a close among the trailers ends them there.
             QList<THTTPHeader> trailers;
-            ReadHeaderLines(trailers);
+            (void)ReadHeaderLines(trailers);
             head.headers += trailers;
             return body;
         }
+        CountBody(*size);
         body += ReadExactly(*size);
         const std::optional<QByteArray> chunkEnd = ReadLine();
         if (!chunkEnd) {
             return body;
         }
+        CountBody(chunkEnd->size() + 2);
         if (!chunkEnd->isEmpty()) {
             ThrowBadChunk();
         }
@@ -326,20 +390,28 @@ QByteArray THTTPReplyReader::ReadMultipart(const QByteArray& boundary) {
             // The body ends with the line of the closing delimiter.
             const qsizetype lf = buffer_.indexOf('\n', at + closing.size());
             if (lf >= 0) {
+                CountBody(lf + 1 - pos_);
                 return Take(lf + 1 - pos_);
             }
             searchFrom = at - pos_;
         } else {
             searchFrom = qMax<qsizetype>(0, Available() - closing.size());
         }
+        if (Available() > limits_.MaxBodyBytes - bodyBytes_) {
+            ThrowReplyTooLarge(limits_.MaxBodyBytes);
+        }
         if (!Fill()) {
+            CountBody(Available());
             return Take(Available());
         }
     }
 }
 
 QByteArray THTTPReplyReader::ReadToClose() {
-    while (Fill()) {
+    // Checked as the bytes arrive: the buffer holds at most one read more
+    // than the limit.
+    while (Available() <= limits_.MaxBodyBytes - bodyBytes_ && Fill()) {
     }
+    CountBody(Available());
     return Take(Available());
 }
