@@ -1,5 +1,6 @@
 #include "platform/http/HTTPReplyReader.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -179,20 +180,50 @@ bool THTTPReplyReader::Fill() {
 }
 
 QByteArray THTTPReplyReader::Take(qsizetype count) {
-    count = qMin(count, Available());
-    // A body read to the close or to its boundary is most of the buffer:
-    // it leaves by moving the buffer, and only the rest is copied, so a
-    // large body is never held twice.
-    if (count > buffer_.size() - count) {
-        buffer_.remove(0, pos_);
-        pos_ = 0;
-        QByteArray rest = buffer_.mid(count);
-        buffer_.truncate(count);
-        return std::exchange(buffer_, std::move(rest));
-    }
     QByteArray bytes = buffer_.mid(pos_, count);
     pos_ += bytes.size();
     return bytes;
+}
+
+void THTTPBodyBuffer::Append(const char* data, qsizetype size) {
+    while (size > 0) {
+        if (blocks_.isEmpty() || blocks_.back().size() >= blockSize_) {
+            blocks_.append(QByteArray());
+            // The first block grows as it needs: most bodies are small.
+            if (blocks_.size() > 1) {
+                blocks_.back().reserve(blockSize_);
+            }
+        }
+        QByteArray& block = blocks_.back();
+        const qsizetype n = qMin(size, blockSize_ - block.size());
+        block.append(data, n);
+        data += n;
+        size -= n;
+        size_ += n;
+    }
+}
+
+QByteArray THTTPBodyBuffer::Take() {
+    QByteArray whole;
+    if (blocks_.size() == 1) {
+        whole = std::exchange(blocks_.front(), {});
+    } else if (blocks_.size() > 1) {
+        whole = QByteArray(size_, Qt::Uninitialized);
+        char* out = whole.data();
+        for (QByteArray& block : blocks_) {
+            std::memcpy(out, block.constData(), static_cast<size_t>(block.size()));
+            out += block.size();
+            block = QByteArray();
+        }
+    }
+    blocks_.clear();
+    size_ = 0;
+    return whole;
+}
+
+void THTTPReplyReader::MoveToBody(THTTPBodyBuffer& body, qsizetype count) {
+    body.Append(buffer_.constData() + pos_, count);
+    pos_ += count;
 }
 
 void THTTPReplyReader::CountHeaderLine(const QByteArray& line) {
@@ -320,7 +351,9 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
     }
     if (const std::optional<qint64> length = ContentLength(head)) {
         CountBody(*length);
-        return ReadExactly(*length);
+        THTTPBodyBuffer body;
+        ReadExactly(*length, body);
+        return body.Take();
     }
     const QByteArray boundary = MultipartBoundary(head);
     if (!boundary.isEmpty()) {
@@ -329,28 +362,26 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
     return ReadToClose();
 }
 
-QByteArray THTTPReplyReader::ReadExactly(qint64 count) {
-    QByteArray bytes;
+void THTTPReplyReader::ReadExactly(qint64 count, THTTPBodyBuffer& body) {
     while (count > 0) {
         if (Available() == 0 && !Fill()) {
             break;
         }
         const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, Available()));
-        bytes += Take(n);
+        MoveToBody(body, n);
         count -= n;
     }
-    return bytes;
 }
 
 QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
-    QByteArray body;
+    THTTPBodyBuffer body;
     for (;;) {
         const std::optional<QByteArray> sizeLine = ReadLine();
         if (!sizeLine) {
-            return body;
+            return body.Take();
         }
-        // The chunk sizes and line ends count as body: endless empty
-        // extensions around one-byte chunks must meet the limit too.
+        // The chunk sizes and line ends count as body: endless extensions
+        // around one-byte chunks must meet the limit too.
         CountBody(sizeLine->size() + 2);
         const qsizetype semicolon = sizeLine->indexOf(';');
         const std::optional<qint64> size =
@@ -363,13 +394,13 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
             QList<THTTPHeader> trailers;
             (void)ReadHeaderLines(trailers);
             head.headers += trailers;
-            return body;
+            return body.Take();
         }
         CountBody(*size);
-        body += ReadExactly(*size);
+        ReadExactly(*size, body);
         const std::optional<QByteArray> chunkEnd = ReadLine();
         if (!chunkEnd) {
-            return body;
+            return body.Take();
         }
         CountBody(chunkEnd->size() + 2);
         if (!chunkEnd->isEmpty()) {
@@ -380,38 +411,56 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
 
 QByteArray THTTPReplyReader::ReadMultipart(const QByteArray& boundary) {
     const QByteArray closing = "--" + boundary + "--";
-    qsizetype searchFrom = 0;  // from pos_
+    THTTPBodyBuffer body;
+    // Whether the byte before pos_, already in the body, ends a line: the
+    // closing delimiter counts only at the start of one.
+    bool lineStart = true;
+    // Bytes from pos_ of an open closing delimiter line known to hold no
+    // line feed: a long one is scanned once, not once per read.
+    qsizetype scanned = 0;
     for (;;) {
-        qsizetype at = buffer_.indexOf(closing, pos_ + searchFrom);
-        while (at > pos_ && buffer_[at - 1] != '\n') {
+        qsizetype at = buffer_.indexOf(closing, pos_);
+        while (at >= 0 && !(at == pos_ ? lineStart : buffer_[at - 1] == '\n')) {
             at = buffer_.indexOf(closing, at + 1);
         }
+        // Everything before a closing delimiter, or before what could be
+        // the start of one, is body for sure and leaves the buffer.
+        qsizetype sure = Available() - (closing.size() - 1);
         if (at >= 0) {
             // The body ends with the line of the closing delimiter.
-            const qsizetype lf = buffer_.indexOf('\n', at + closing.size());
+            const qsizetype lf = buffer_.indexOf('\n', qMax(at + closing.size(), pos_ + scanned));
             if (lf >= 0) {
                 CountBody(lf + 1 - pos_);
-                return Take(lf + 1 - pos_);
+                MoveToBody(body, lf + 1 - pos_);
+                return body.Take();
             }
-            searchFrom = at - pos_;
-        } else {
-            searchFrom = qMax<qsizetype>(0, Available() - closing.size());
+            sure = at - pos_;
+            scanned = Available() - sure;
         }
+        if (sure > 0) {
+            CountBody(sure);
+            lineStart = buffer_[pos_ + sure - 1] == '\n';
+            MoveToBody(body, sure);
+        }
+        // What stays is a delimiter line still open: it too meets the limit.
         if (Available() > limits_.MaxBodyBytes - bodyBytes_) {
             ThrowReplyTooLarge(limits_.MaxBodyBytes);
         }
         if (!Fill()) {
             CountBody(Available());
-            return Take(Available());
+            MoveToBody(body, Available());
+            return body.Take();
         }
     }
 }
 
 QByteArray THTTPReplyReader::ReadToClose() {
-    // Checked as the bytes arrive: the buffer holds at most one read more
+    // Counted as the bytes arrive: the reader holds at most one read more
     // than the limit.
-    while (Available() <= limits_.MaxBodyBytes - bodyBytes_ && Fill()) {
-    }
-    CountBody(Available());
-    return Take(Available());
+    THTTPBodyBuffer body;
+    do {
+        CountBody(Available());
+        MoveToBody(body, Available());
+    } while (Fill());
+    return body.Take();
 }

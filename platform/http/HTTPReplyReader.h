@@ -45,6 +45,28 @@ struct THTTPReplyLimits {
     qint64 MaxBodyBytes = qint64(1) << 30;
 };
 
+// A body collected in blocks: a byte array that grows by doubling holds up
+// to twice its size while it copies itself, a list of blocks never does.
+// Blocks after the first are large enough to be mapped on their own, so each
+// goes back to the system as soon as Take has copied it: a body of any size
+// costs little more than itself, while it is read and when it is taken.
+class THTTPBodyBuffer {
+  public:
+    static constexpr qsizetype DefaultBlockSize = qsizetype(64) << 20;
+
+    explicit THTTPBodyBuffer(qsizetype blockSize = DefaultBlockSize)
+        : blockSize_(qMax<qsizetype>(1, blockSize)) {}
+    void Append(const char* data, qsizetype size);
+    qsizetype Size() const { return size_; }
+    // The whole body; the buffer is empty afterwards.
+    QByteArray Take();
+
+  private:
+    qsizetype blockSize_;
+    QList<QByteArray> blocks_;
+    qsizetype size_ = 0;
+};
+
 class THTTPReplyReader {
   public:
     // The longest status, header, chunk-size or trailer line we accept.
@@ -85,7 +107,9 @@ class THTTPReplyReader {
     void CountBody(qint64 count);
     // False when the peer closed before the empty line that ends them.
     bool ReadHeaderLines(QList<THTTPHeader>& headers);
-    QByteArray ReadExactly(qint64 count);
+    // Moves the next bytes of the buffer into body.
+    void MoveToBody(THTTPBodyBuffer& body, qsizetype count);
+    void ReadExactly(qint64 count, THTTPBodyBuffer& body);
     QByteArray ReadChunked(THTTPReplyHead& head);
     QByteArray ReadMultipart(const QByteArray& boundary);
     QByteArray ReadToClose();

@@ -29,6 +29,24 @@ TReadReply ReadReply(const QByteArray& raw, qsizetype piece, const THTTPReplyLim
 
 const qsizetype kPieces[] = {1, 3, 1 << 20};
 
+TEST(HTTPBodyBuffer, TakesBackWhatWasAppendedAcrossBlocks) {
+    const QList<QList<QByteArray>> cases = {
+        {}, {"", ""}, {"abc"}, {"abcd"}, {"ab", "cdefghij", "", "k"}, {"abcdefghijklmnopq"},
+    };
+    for (const QList<QByteArray>& pieces : cases) {
+        SCOPED_TRACE(pieces.join('|').toStdString());
+        THTTPBodyBuffer body(4);
+        for (const QByteArray& piece : pieces) {
+            body.Append(piece.constData(), piece.size());
+        }
+        EXPECT_EQ(body.Size(), pieces.join().size());
+        EXPECT_EQ(body.Take(), pieces.join());
+        EXPECT_EQ(body.Size(), 0);
+        body.Append("z", 1);
+        EXPECT_EQ(body.Take(), QByteArray("z")) << "usable again after Take";
+    }
+}
+
 TEST(HTTPReplyReader, StatusCodeIsTheNumberAfterTheFirstSpace) {
     struct Case {
         const char* line;
@@ -220,14 +238,8 @@ class TEndlessByteSource : public TByteSource {
     qint64 handedOut_ = 0;
 };
 
-THTTPReplyLimits LowLimits() {
-    THTTPReplyLimits limits;
-    limits.MaxHeaderLines = 4;
-    limits.MaxHeaderBytes = 100;
-    limits.MaxInterimReplies = 2;
-    limits.MaxBodyBytes = 10;
-    return limits;
-}
+constexpr THTTPReplyLimits kLowLimits{
+    .MaxHeaderLines = 4, .MaxHeaderBytes = 100, .MaxInterimReplies = 2, .MaxBodyBytes = 10};
 
 TEST(HTTPReplyReader, EveryLimitHoldsAndAReplyAtItPasses) {
     struct Case {
@@ -279,7 +291,7 @@ TEST(HTTPReplyReader, EveryLimitHoldsAndAReplyAtItPasses) {
         for (qsizetype piece : kPieces) {
             SCOPED_TRACE(testing::Message() << c.why << ", pieces of " << piece);
             try {
-                ReadReply(c.raw, piece, LowLimits());
+                ReadReply(c.raw, piece, kLowLimits);
                 EXPECT_EQ(c.failure, nullptr) << "no failure";
             } catch (const EIdReplyTooLarge& e) {
                 EXPECT_EQ(e.Message(), QString::fromLatin1(c.failure ? c.failure : "no failure"));
@@ -313,11 +325,12 @@ TEST(HTTPReplyReader, StopsReadingAServerThatSendsWithoutEnd) {
         {"a multipart body that never closes",
          "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n", "--b\r\n",
          QStringLiteral("Reply too large: more than 65536 bytes.")},
+        {"a closing delimiter line that never ends",
+         "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b--", " ",
+         QStringLiteral("Reply too large: more than 65536 bytes.")},
     };
-    THTTPReplyLimits limits;
-    limits.MaxHeaderLines = 1000;
-    limits.MaxInterimReplies = 50;
-    limits.MaxBodyBytes = 65536;
+    const THTTPReplyLimits limits{
+        .MaxHeaderLines = 1000, .MaxInterimReplies = 50, .MaxBodyBytes = 65536};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         TEndlessByteSource source(c.head, c.filler);

@@ -275,6 +275,7 @@ TEST(IdHTTP, AReplyPastALimitOrCutInItsHeadersFailsAndClosesTheConnection) {
     for (int i = 0; i < 50; ++i) {
         manyLines += "X-Line: " + QByteArray::number(i) + "\r\n";
     }
+    manyLines += "Content-Length: 0\r\n\r\n";
     struct Case {
         QByteArray reply;
         Then then;
