@@ -147,6 +147,9 @@ void Application::ShowException(std::exception_ptr error) {
     }
     QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // Announced as an error, with the message as what is read out.
+    box.setAccessibleName(QStringLiteral("Erro"));
+    box.setAccessibleDescription(text);
     box.exec();
 }
 

@@ -13,6 +13,7 @@
 #include "forms/main.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionGuard.h"
+#include "tests/support/ModalBox.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -211,26 +212,16 @@ TEST(ErrorDisplay, RealBoxIsModalPlainTextWithOneOkButton) {
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
-    int polls = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box && ++polls < 500) {
-            return;
-        }
-        poll.stop();
-        if (!box) {
-            return;
-        }
-        title = box->windowTitle();
-        text = box->text();
-        format = box->textFormat();
-        icon = box->icon();
-        buttons = static_cast<int>(box->buttons().size());
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start(10);
-    GuardedCall([] { throw Exception(QStringLiteral("HTTP/1.1 500 <b>x</b>")); });
+    AnswerModalBox(
+        [] { GuardedCall([] { throw Exception(QStringLiteral("HTTP/1.1 500 <b>x</b>")); }); },
+        [&](QMessageBox& box) {
+            title = box.windowTitle();
+            text = box.text();
+            format = box.textFormat();
+            icon = box.icon();
+            buttons = static_cast<int>(box.buttons().size());
+            box.button(QMessageBox::Ok)->click();
+        });
     EXPECT_EQ(title, Application::Instance()->Title());
     EXPECT_EQ(text, QStringLiteral("HTTP/1.1 500 <b>x</b>."));
     EXPECT_EQ(format, Qt::PlainText);
