@@ -140,13 +140,16 @@ void Application::HandleException(std::exception_ptr error) {
 }
 
 void Application::ShowException(std::exception_ptr error) {
-    const QString text = WithClosingFullStop(MessageToShow(error));
+    const QString text = ErrorBoxText(MessageToShow(error));
     if (errorBoxHook_) {
         errorBoxHook_(title_, text);
         return;
     }
     QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // Announced as an error, with the message as what is read out.
+    box.setAccessibleName(QStringLiteral("Erro"));
+    box.setAccessibleDescription(text);
     box.exec();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/rest/RESTResponse.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBNavigator.h"
+#include "platform/widgets/WaitCursor.h"
 #include "service/JobService.h"
 
 namespace {
@@ -98,6 +99,9 @@ TfrmPesquisar::TfrmPesquisar(QWidget* parent) : QWidget(parent) {
 TfrmPesquisar::~TfrmPesquisar() = default;
 
 void TfrmPesquisar::btPesquisarClick(QObject*) {
+    // The transfer holds the window for as long as the service takes. The
+    // cursor is back before an error reaches the frame's box.
+    const TWaitCursor waiting;
     RESTRequest1->Params().ParameterByName(TJobService::PhoneParameter())->Value =
         edTelefone->text();
     RESTRequest1->Execute();

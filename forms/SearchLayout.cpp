@@ -43,6 +43,12 @@ SearchLayout BuildSearchLayout(QWidget* window, QSize clientSize) {
     l.edTelefone = new QLineEdit(l.pnPesquisar);
     l.edTelefone->setObjectName(QStringLiteral("edTelefone"));
     l.edTelefone->setGeometry(48, 32, 208, 21);
+    // The label names the field for screen readers.
+    l.Label1->setBuddy(l.edTelefone);
+    l.edTelefone->setAccessibleDescription(
+        QStringLiteral("Número de telefone cujos trabalhos de SMS serão pesquisados"));
+    l.btPesquisar->setAccessibleDescription(
+        QStringLiteral("Pesquisa no serviço os trabalhos de SMS do telefone informado"));
 
     l.TabControl1 = new TTabControl(window);
     l.TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -71,6 +77,10 @@ void PlaceDataViews(const SearchLayout& layout, QWidget* navigator, QSize naviga
     navigator->resize(navigatorSize);
     layout.TabControl1->PlaceNavigator(navigator);
     grid->resize(grid->width(), gridHeight);
+    grid->setAccessibleName(QStringLiteral("Trabalhos de SMS"));
+    grid->setAccessibleDescription(
+        QStringLiteral("Um trabalho por linha, com identificador, telefone, mensagem e status. "
+                       "Ctrl+C copia o texto da célula atual."));
     layout.TabControl1->PlaceGrid(grid);
     QWidget::setTabOrder(layout.TabControl1->Tabs(), navigator);
     QWidget::setTabOrder(navigator, grid);

@@ -13,6 +13,7 @@
 #include "platform/json/JSONValue.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBNavigator.h"
+#include "platform/widgets/WaitCursor.h"
 #include "service/JobService.h"
 #include "service/Requisicao.h"
 
@@ -53,6 +54,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::btPesquisarClick(QObject* /*Sender*/) {
+    // The transfer and the load hold the window; the cursor is back before
+    // an error reaches the frame's box.
+    const TWaitCursor waiting;
     if (!Requisicao) {
         Requisicao = std::make_unique<TRequisicao>();
     }

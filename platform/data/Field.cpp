@@ -1,5 +1,7 @@
 #include "platform/data/Field.h"
 
+#include "platform/core/TextLimits.h"
+
 #include "platform/data/DatabaseError.h"
 #include "platform/data/FDMemTable.h"
 
@@ -91,8 +93,9 @@ QString TField::AsString() const {
 
 void TField::SetAsString(const QString& text) {
     CheckDataSet();
-    // Cut by code units, as the column size counts them.
-    dataSet_->SetFieldValue(*this, size_ > 0 && text.size() > size_ ? text.left(size_) : text);
+    // Cut by code units, as the column size counts them, but never through a
+    // surrogate pair: half a character would corrupt the text.
+    dataSet_->SetFieldValue(*this, size_ > 0 ? LeftWholeCharacters(text, size_) : text);
 }
 
 void TField::SetNull() {

@@ -57,7 +57,7 @@ class TField {
     bool IsNull() const;
     QString AsString() const;
     // Writes need the table in edit or insert mode; text longer than Size is
-    // cut, no error raised.
+    // cut, no error raised, and a surrogate pair the cut would split goes.
     void SetAsString(const QString& text);
     void SetNull();
     void Clear() { SetNull(); }

@@ -23,6 +23,8 @@ bool ConfirmBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                     QMessageBox::Ok | QMessageBox::Cancel, parent ? parent->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    box.setAccessibleName(QStringLiteral("Confirmação"));
+    box.setAccessibleDescription(text);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;

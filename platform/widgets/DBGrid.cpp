@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <vector>
 
@@ -49,14 +51,24 @@ QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
     return option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
 }
 
+constexpr int kCellTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+
+// Where a cell's or title's text goes; what does not fit is cut off.
+QRect TextRect(const QRect& cell) {
+    return cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
+}
+
+bool TextIsCut(const QString& text, const QFont& font, const QRect& cell) {
+    return QFontMetrics(font).size(kCellTextFlags, text).width() > TextRect(cell).width();
+}
+
 void DrawCellText(QPainter* painter, const QRect& rect, const QString& text) {
     if (text.isEmpty()) {
         return;
     }
     painter->save();
     painter->setClipRect(rect);
-    painter->drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter->drawText(TextRect(rect), kCellTextFlags, text);
     painter->restore();
 }
 
@@ -252,6 +264,29 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
                                                                    : QPalette::Text));
         DrawCellText(painter, item.rect, text);
         painter->restore();
+    }
+
+    // A cell whose text its column cuts off shows the whole text as its
+    // tooltip, as written (never as markup) and wrapped to a readable width.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (!event || event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        QStyleOptionViewItem item = option;
+        if (index.isValid()) {
+            initStyleOption(&item, index);
+        }
+        const bool cut = index.isValid() && TextIsCut(item.text, item.font, option.rect);
+        if (cut) {
+            QToolTip::showText(event->globalPos(),
+                               Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNormal),
+                               view->viewport(), option.rect);
+        } else {
+            QToolTip::hideText();
+        }
+        event->setAccepted(cut);
+        return cut;
     }
 
   protected:

@@ -113,10 +113,30 @@ TDBNavigator::TDBNavigator(QWidget* parent)
         "nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
         "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh",
     };
+    // The buttons show only glyphs and no hints: a screen reader needs words.
+    struct Spoken {
+        const char* name;
+        const char* description;
+    };
+    static const Spoken kSpoken[kButtonCount] = {
+        {"Primeiro", "Vai para o primeiro registro"},
+        {"Anterior", "Vai para o registro anterior"},
+        {"Próximo", "Vai para o próximo registro"},
+        {"Último", "Vai para o último registro"},
+        {"Inserir", "Insere um novo registro"},
+        {"Excluir", "Exclui o registro atual, após confirmação"},
+        {"Editar", "Edita o registro atual"},
+        {"Gravar", "Grava as alterações do registro"},
+        {"Cancelar", "Cancela as alterações do registro"},
+        {"Atualizar", "Atualiza a exibição dos registros"},
+    };
+    setAccessibleName(QStringLiteral("Navegador de registros"));
     for (int i = 0; i < kButtonCount; ++i) {
         const auto which = static_cast<TNavigateBtn>(i);
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(kNames[i]));
+        button->setAccessibleName(QString::fromUtf8(kSpoken[i].name));
+        button->setAccessibleDescription(QString::fromUtf8(kSpoken[i].description));
         button->setIcon(Glyph(which));
         button->setIconSize(QSize(16, 16));
         button->setFocusPolicy(Qt::NoFocus);

@@ -4,11 +4,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBGridModel.h"
 #include "tests/platform/widgets/ViewFixture.h"
+#include "tests/support/ModalBox.h"
 
 namespace {
 
@@ -275,29 +275,13 @@ TEST_F(DBGridTest, TheRealConfirmationBoxDeletesOnOk) {
     grid->setFocus();
     QString title;
     QString text;
-    int polls = 0;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (++polls > 500) {
-            poll.stop();
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modal->close();
-            }
-            return;
-        }
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            return;
-        }
-        poll.stop();
-        title = box->windowTitle();
-        text = box->text();
-        EXPECT_NE(box->button(QMessageBox::Cancel), nullptr);
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start();
-    Key(Qt::Key_Delete, Qt::ControlModifier);
+    AnswerModalBox([&] { Key(Qt::Key_Delete, Qt::ControlModifier); },
+                   [&](QMessageBox& box) {
+                       title = box.windowTitle();
+                       text = box.text();
+                       EXPECT_NE(box.button(QMessageBox::Cancel), nullptr);
+                       box.button(QMessageBox::Ok)->click();
+                   });
     EXPECT_EQ(text, "Delete record?");
     EXPECT_EQ(title, "Confirm");
     EXPECT_EQ(Ids(), QStringList({"2"}));

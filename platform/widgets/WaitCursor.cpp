@@ -1,0 +1,11 @@
+#include "platform/widgets/WaitCursor.h"
+
+#include <QApplication>
+
+TWaitCursor::TWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
