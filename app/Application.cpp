@@ -140,7 +140,7 @@ void Application::HandleException(std::exception_ptr error) {
 }
 
 void Application::ShowException(std::exception_ptr error) {
-    const QString text = WithClosingFullStop(MessageToShow(error));
+    const QString text = ErrorBoxText(MessageToShow(error));
     if (errorBoxHook_) {
         errorBoxHook_(title_, text);
         return;

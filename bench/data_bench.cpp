@@ -3,24 +3,32 @@
 //  - filling the table (Append, four field writes, Post per row, views
 //    suspended) against a plain std::vector of four std::optional<QString>;
 //  - a grid bound to that table shown and scrolled to its last row, against
-//    a bare QTableView on a minimal model over the same strings.
+//    a bare QTableView on a minimal model over the same strings;
+//  - a load whose first element has 10,000 or 100,000 members, by the search
+//    window's loader into the job table and by the direct loader into a table
+//    without fields, against a plain QHash insert of the same member names.
 // The ratios are printed after the runs. Run from build/default/bench/.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QHash>
 #include <QTableView>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "jobs/CustomJSONDataSetAdapter.h"
 #include "jobs/JobTable.h"
 #include "platform/data/DataSource.h"
+#include "platform/json/JSONValue.h"
 #include "platform/widgets/DBGrid.h"
 
 namespace {
@@ -206,10 +214,99 @@ void BM_GridShowAndScrollAnchor(benchmark::State& state) {
     }
 }
 
+// A reply of one job whose object has `members` members: every member becomes
+// a field, so the load is all field discovery and table definition.
+struct WideElement {
+    std::vector<QString> names;
+    std::unique_ptr<TJSONValue> array;
+
+    explicit WideElement(int members) {
+        QString text = QStringLiteral("[{");
+        for (int i = 0; i < members; ++i) {
+            names.push_back(QStringLiteral("Member%1").arg(i, 6, 10, QLatin1Char('0')));
+            text += (i > 0 ? QStringLiteral(",\"") : QStringLiteral("\"")) + names.back() +
+                    QStringLiteral("\":\"v\"");
+        }
+        text += QStringLiteral("}]");
+        array = ParseJSONValue(text, false);
+    }
+};
+
+const WideElement& TheWideElement(int members) {
+    static std::map<int, std::unique_ptr<WideElement>> built;
+    auto& slot = built[members];
+    if (!slot) {
+        slot = std::make_unique<WideElement>(members);
+    }
+    return *slot;
+}
+
+// The search window's loader: objects unfold without limit.
+class UnlimitedLoader : public TCustomJSONDataSetAdapter {
+  protected:
+    int Depth() const override { return std::numeric_limits<int>::max(); }
+};
+
+template <class Loader, void (*Define)(TFDMemTable&)>
+void LoadWideElement(benchmark::State& state, int expectedDefs) {
+    const int members = static_cast<int>(state.range(0));
+    const WideElement& wide = TheWideElement(members);
+    if (!wide.array) {
+        state.SkipWithError("the wide element did not parse");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<TFDMemTable>();
+        Define(*table);
+        Loader loader;
+        loader.SetDataset(table.get());
+        state.ResumeTiming();
+        loader.UpdateDataSet(*wide.array);
+        state.PauseTiming();
+        if (table->FieldDefs().Count() != members + expectedDefs || table->RecordCount() != 1) {
+            state.SkipWithError("the load did not define one column per member");
+            break;
+        }
+        table.reset();
+        state.ResumeTiming();
+    }
+}
+
+void DefineJobTableOnly(TFDMemTable& table) {
+    DefineJobTable(table);
+}
+
+void BM_WideElementJobTable(benchmark::State& state) {
+    // The four job fields the element lacks are appended to its members.
+    LoadWideElement<UnlimitedLoader, DefineJobTableOnly>(state, 4);
+}
+
+void BM_WideElementDirect(benchmark::State& state) {
+    LoadWideElement<TCustomJSONDataSetAdapter, DefineDirectTable>(state, 0);
+}
+
+void BM_WideElementAnchor(benchmark::State& state) {
+    const WideElement& wide = TheWideElement(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QHash<QString, int> index;
+        for (std::size_t i = 0; i < wide.names.size(); ++i) {
+            index.insert(wide.names[i], static_cast<int>(i));
+        }
+        benchmark::DoNotOptimize(index.size());
+        state.PauseTiming();
+        index = {};
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_TableFillAnchor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TableFill)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GridShowAndScrollAnchor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GridShowAndScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WideElementAnchor)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
+BENCHMARK(BM_WideElementJobTable)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
+BENCHMARK(BM_WideElementDirect)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 
 // Keeps each benchmark's time so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -246,6 +343,11 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("BM_TableFill/iterations:5", "BM_TableFillAnchor/iterations:5");
     reporter.PrintRatio("BM_GridShowAndScroll/iterations:5",
                         "BM_GridShowAndScrollAnchor/iterations:5");
+    for (const char* members : {"10000", "100000"}) {
+        const std::string anchor = std::string("BM_WideElementAnchor/") + members;
+        reporter.PrintRatio(std::string("BM_WideElementJobTable/") + members, anchor);
+        reporter.PrintRatio(std::string("BM_WideElementDirect/") + members, anchor);
+    }
     benchmark::Shutdown();
     return 0;
 }

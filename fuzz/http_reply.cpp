@@ -2,7 +2,8 @@
 // picks the charset and decodes the body as the client would. The first
 // byte sets how many bytes each read hands out; the same reply is read once
 // more in one piece, and both readings must agree, so no line, chunk size
-// or boundary depends on where the network happened to split it.
+// or boundary depends on where the network happened to split it. The
+// limits are set low so that inputs of a few kilobytes meet every one.
 #include <QByteArray>
 #include <QString>
 
@@ -16,6 +17,9 @@
 
 namespace {
 
+constexpr THTTPReplyLimits kLowLimits{
+    .MaxHeaderLines = 64, .MaxHeaderBytes = 2048, .MaxInterimReplies = 4, .MaxBodyBytes = 4096};
+
 struct TOutcome {
     QString failure;
     THTTPReplyHead head;
@@ -25,7 +29,7 @@ struct TOutcome {
 
 TOutcome Read(const QByteArray& raw, qsizetype piece) {
     TMemoryByteSource source(raw, piece);
-    THTTPReplyReader reader(source);
+    THTTPReplyReader reader(source, kLowLimits);
     TOutcome outcome;
     try {
         outcome.head = reader.ReadHead();
@@ -66,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         split.closed != whole.closed) {
         std::abort();
     }
-    if (whole.body.size() > raw.size() ||
+    if (whole.body.size() > raw.size() || whole.body.size() > kLowLimits.MaxBodyBytes ||
+        whole.head.headers.size() > kLowLimits.MaxHeaderLines ||
         whole.head.statusLine.size() > THTTPReplyReader::MaxLineLength) {
         std::abort();
     }

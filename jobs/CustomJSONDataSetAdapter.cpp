@@ -5,6 +5,10 @@
 #include "platform/data/FieldDefs.h"
 #include "platform/json/JSONValue.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace {
 
 // Every discovered field is stored as text of this many UTF-16 code units.
@@ -33,6 +37,33 @@ void Unfold(const TJSONValue& value, const QString& prefix, int depth,
              value.IsArray() ? TAdaptJSONField::TKind::Array : TAdaptJSONField::TKind::Value});
     }
 }
+
+// Finds an element's members by name for one row. A wide object is indexed
+// first, so that filling n fields from n members costs n lookups rather than
+// n scans; the usual job of four members is scanned directly.
+class TMemberLookup {
+  public:
+    static constexpr int kIndexFrom = 32;
+
+    TMemberLookup(const TJSONObject& object, std::size_t lookups) : object_(object) {
+        if (object.Count() >= kIndexFrom && lookups >= std::size_t{kIndexFrom}) {
+            index_.reserve(object.Count());
+            // Backwards, so that the first of equal names is the one kept.
+            for (int i = object.Count() - 1; i >= 0; --i) {
+                const TJSONPair* pair = object.Pair(i);
+                index_.insert(pair->Name(), pair->JsonValue());
+            }
+        }
+    }
+
+    const TJSONValue* Find(const QString& name) const {
+        return index_.isEmpty() ? object_.GetValue(name) : index_.value(name, nullptr);
+    }
+
+  private:
+    const TJSONObject& object_;
+    QHash<QString, const TJSONValue*> index_;
+};
 
 // Runs work with the table's views suspended, and resumes them whatever
 // happens.
@@ -194,14 +225,18 @@ void TCustomJSONDataSetAdapter::AddRow(TFDMemTable& table, const std::vector<TFi
                                        const TJSONValue& element, bool inPlace) {
     table.Append();
     try {
+        const std::optional<TMemberLookup> members =
+            element.IsObject()
+                ? std::optional<TMemberLookup>(
+                      std::in_place, static_cast<const TJSONObject&>(element), paths.size())
+                : std::nullopt;
         for (const TFieldPath& step : paths) {
             TField* field = step.field;
             // A plain member name on an object is the path lookup's first
             // step, taken directly.
-            const TJSONValue* found =
-                step.memberName && element.IsObject()
-                    ? static_cast<const TJSONObject&>(element).GetValue(step.path)
-                    : element.GetValueByPath(step.path);
+            const TJSONValue* found = step.memberName && members
+                                          ? members->Find(step.path)
+                                          : element.GetValueByPath(step.path);
             if (!found || found->IsNull()) {
                 field->SetNull();
             } else if (found->IsTrue()) {

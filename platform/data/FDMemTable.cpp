@@ -1,5 +1,7 @@
 #include "platform/data/FDMemTable.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <iterator>
 
@@ -85,10 +87,16 @@ void TFDMemTable::Open() {
             def.SetReadOnly(field->readOnly_);
         }
     }
+    // Both checks take one pass: a table may be opened with as many columns
+    // as the widest object a server sends.
+    QSet<QString> fieldNames;
+    fieldNames.reserve(static_cast<qsizetype>(fields_.list_.size()));
     for (const TField* field : fields_.list_) {
-        if (fields_.FindField(field->fieldName_) != field) {
+        const QString key = FieldNameKey(field->fieldName_);
+        if (fieldNames.contains(key)) {
             DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->fieldName_), this);
         }
+        fieldNames.insert(key);
     }
     for (int i = 0; i < fieldDefs_.Count(); ++i) {
         const TFieldDef& def = fieldDefs_[i];

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "platform/core/TextLimits.h"
+
 #include "platform/data/DatabaseError.h"
 #include "platform/data/FDMemTable.h"
 
@@ -101,14 +103,19 @@ void TField::SetAsStringView(QAnyStringView text) {
 
 void TField::Store(QAnyStringView text, bool borrowed) {
     CheckDataSet();
-    // Cut by UTF-16 code units, as the column size counts them.
+    // Cut by code units, as the column size counts them, but never through a
+    // surrogate pair: half a character would corrupt the text.
     text.visit([this, borrowed](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView>) {
             // Kept by nobody as UTF-16: always a copy.
             SetAsString(QAnyStringView(view.toString()));
-        } else {
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
             dataSet_->SetFieldText(
                 *this, size_ > 0 && view.size() > size_ ? view.first(size_) : view, borrowed);
+        } else {
+            dataSet_->SetFieldText(
+                *this, size_ > 0 ? view.first(WholeCharactersCut(view, size_)) : view, borrowed);
         }
     });
 }

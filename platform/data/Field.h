@@ -58,7 +58,7 @@ class TField {
     bool IsNull() const;
     QString AsString() const;
     // Writes need the table in edit or insert mode; text longer than Size is
-    // cut, no error raised.
+    // cut, no error raised, and a surrogate pair the cut would split goes.
     void SetAsString(QAnyStringView text);
     // The same without a copy: the characters are only pointed at, so they
     // must stay as they are while the table holds their owner (HoldText).

@@ -3,6 +3,12 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/data/FDMemTable.h"
 
+QString FieldNameKey(const QString& name) {
+    // Letter case is compared code point by code point through simple case
+    // folding, which is what toCaseFolded gives, one code point for one.
+    return name.toCaseFolded();
+}
+
 int TFieldDef::Index() const {
     const auto& items = owner_->items_;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -16,6 +22,7 @@ int TFieldDef::Index() const {
 void TFieldDef::SetName(const QString& name) {
     owner_->CheckInactive();
     name_ = name;
+    owner_->indexStale_ = true;
 }
 
 void TFieldDef::SetDataType(TFieldType type) {
@@ -57,32 +64,50 @@ TFieldDef& TFieldDefs::Items(int index) const {
     return *items_[static_cast<std::size_t>(index)];
 }
 
-TFieldDef& TFieldDefs::AddFieldDef() {
+TFieldDef& TFieldDefs::Append(const QString& name) {
     CheckInactive();
     items_.push_back(std::unique_ptr<TFieldDef>(new TFieldDef(this)));
+    items_.back()->name_ = name;
+    Indexed(Count() - 1);
     return *items_.back();
 }
 
+TFieldDef& TFieldDefs::AddFieldDef() {
+    return Append(QString());
+}
+
 TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool required) {
-    TFieldDef& def = AddFieldDef();
-    def.name_ = name;
+    TFieldDef& def = Append(name);
     def.dataType_ = type;
     def.size_ = size;
     def.required_ = required;
     return def;
 }
 
+void TFieldDefs::Indexed(int position) const {
+    if (indexStale_) {
+        return;
+    }
+    // An earlier definition of the same name keeps its place.
+    const QString key = FieldNameKey(items_[static_cast<std::size_t>(position)]->name_);
+    if (!index_.contains(key)) {
+        index_.insert(key, position);
+    }
+}
+
 void TFieldDefs::Clear() {
     CheckInactive();
     items_.clear();
+    index_.clear();
+    indexStale_ = false;
 }
 
 void TFieldDefs::Assign(const TFieldDefs& source) {
     if (&source == this) {
         return;
     }
-    CheckInactive();
-    items_.clear();
+    Clear();
+    index_.reserve(source.Count());
     for (const auto& from : source.items_) {
         TFieldDef& def = Add(from->name_, from->dataType_, from->size_, from->required_);
         def.readOnly_ = from->readOnly_;
@@ -90,12 +115,14 @@ void TFieldDefs::Assign(const TFieldDefs& source) {
 }
 
 int TFieldDefs::IndexOf(const QString& name) const {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i]->name_.compare(name, Qt::CaseInsensitive) == 0) {
-            return static_cast<int>(i);
+    if (indexStale_) {
+        index_.clear();
+        indexStale_ = false;
+        for (int i = 0; i < Count(); ++i) {
+            Indexed(i);
         }
     }
-    return -1;
+    return index_.value(FieldNameKey(name), -1);
 }
 
 TFieldDef* TFieldDefs::Find(const QString& name) const {

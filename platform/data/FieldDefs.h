@@ -3,6 +3,7 @@
 // table, in which case it may change only while the table is closed.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -10,6 +11,11 @@
 
 class TFDMemTable;
 class TFieldDefs;
+
+// The form of a field name under which names that differ only in letter case
+// meet: two names compare equal without regard to case exactly when their
+// keys are equal, so a hash of keys stands in for a scan of the names.
+QString FieldNameKey(const QString& name);
 
 // Every column of these tables holds nullable UTF-16 text; the type is kept so
 // definitions and fields can be compared and copied faithfully.
@@ -67,7 +73,9 @@ class TFieldDefs {
     // Replaces every definition by a copy of source's.
     void Assign(const TFieldDefs& source);
 
-    // Lookups compare names without regard to case.
+    // Lookups compare names without regard to case and give the first
+    // definition of that name. A hash of the names keeps them constant-time:
+    // a loader looks up every name of a reply's widest object.
     int IndexOf(const QString& name) const;
     TFieldDef* Find(const QString& name) const;
 
@@ -75,6 +83,13 @@ class TFieldDefs {
     friend class TFieldDef;
     void CheckInactive() const;
 
+    TFieldDef& Append(const QString& name);
+    void Indexed(int position) const;
+
     TFDMemTable* dataSet_;
     std::vector<std::unique_ptr<TFieldDef>> items_;
+    // Name key to the position of the first definition of that name; rebuilt
+    // on the next lookup after a definition is renamed.
+    mutable QHash<QString, int> index_;
+    mutable bool indexStale_ = false;
 };

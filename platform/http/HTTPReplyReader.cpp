@@ -1,6 +1,8 @@
 #include "platform/http/HTTPReplyReader.h"
 
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/http/IdException.h"
 
@@ -97,6 +99,15 @@ std::optional<qint64> ParseChunkSize(const QByteArray& text) {
     throw EIdException(QStringLiteral("Invalid chunked transfer coding."));
 }
 
+[[noreturn]] void ThrowReplyTooLarge(qint64 limit) {
+    throw EIdReplyTooLarge(QStringLiteral("Reply too large: more than %1 bytes.").arg(limit));
+}
+
+// 101 switches protocols: it is the last reply, and a failure for us.
+bool IsInterim(int statusCode) {
+    return statusCode >= 100 && statusCode < 200 && statusCode != 101;
+}
+
 }  // namespace
 
 QByteArray THTTPReplyHead::Value(QByteArrayView name) const {
@@ -174,6 +185,69 @@ QByteArray THTTPReplyReader::Take(qsizetype count) {
     return bytes;
 }
 
+void THTTPBodyBuffer::Append(const char* data, qsizetype size) {
+    while (size > 0) {
+        if (blocks_.isEmpty() || blocks_.back().size() >= blockSize_) {
+            blocks_.append(QByteArray());
+            // The first block grows as it needs: most bodies are small.
+            if (blocks_.size() > 1) {
+                blocks_.back().reserve(blockSize_);
+            }
+        }
+        QByteArray& block = blocks_.back();
+        const qsizetype n = qMin(size, blockSize_ - block.size());
+        block.append(data, n);
+        data += n;
+        size -= n;
+        size_ += n;
+    }
+}
+
+QByteArray THTTPBodyBuffer::Take() {
+    QByteArray whole;
+    if (blocks_.size() == 1) {
+        whole = std::exchange(blocks_.front(), {});
+    } else if (blocks_.size() > 1) {
+        whole = QByteArray(size_, Qt::Uninitialized);
+        char* out = whole.data();
+        for (QByteArray& block : blocks_) {
+            std::memcpy(out, block.constData(), static_cast<size_t>(block.size()));
+            out += block.size();
+            block = QByteArray();
+        }
+    }
+    blocks_.clear();
+    size_ = 0;
+    return whole;
+}
+
+void THTTPReplyReader::MoveToBody(THTTPBodyBuffer& body, qsizetype count) {
+    body.Append(buffer_.constData() + pos_, count);
+    pos_ += count;
+}
+
+void THTTPReplyReader::CountHeaderLine(const QByteArray& line) {
+    ++headerLines_;
+    headerBytes_ += line.size();
+    if (headerLines_ > limits_.MaxHeaderLines) {
+        throw EIdReplyTooLarge(QStringLiteral("Reply headers too large: more than %1 lines.")
+                                   .arg(limits_.MaxHeaderLines));
+    }
+    if (headerBytes_ > limits_.MaxHeaderBytes) {
+        throw EIdReplyTooLarge(QStringLiteral("Reply headers too large: more than %1 bytes.")
+                                   .arg(limits_.MaxHeaderBytes));
+    }
+}
+
+void THTTPReplyReader::CountBody(qint64 count) {
+    // bodyBytes_ never passes the limit, so the subtraction cannot overflow
+    // where a sum with a hostile chunk size could.
+    if (count > limits_.MaxBodyBytes - bodyBytes_) {
+        ThrowReplyTooLarge(limits_.MaxBodyBytes);
+    }
+    bodyBytes_ += count;
+}
+
 std::optional<QByteArray> THTTPReplyReader::ReadLine() {
     qsizetype scanned = 0;  // from pos_, known to hold no line feed
     for (;;) {
@@ -212,12 +286,16 @@ std::optional<QByteArray> THTTPReplyReader::ReadLine() {
     }
 }
 
-void THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
+bool THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
     for (;;) {
         const std::optional<QByteArray> line = ReadLine();
-        if (!line || line->isEmpty()) {
-            return;
+        if (!line) {
+            return false;
         }
+        if (line->isEmpty()) {
+            return true;
+        }
+        CountHeaderLine(*line);
         if (IsBlank(line->front()) && !headers.isEmpty()) {
             const QByteArray more = line->trimmed();
             QByteArray& value = headers.last().value;
@@ -239,18 +317,28 @@ void THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
 }
 
 THTTPReplyHead THTTPReplyReader::ReadHead() {
-    THTTPReplyHead head;
-    do {
+    for (int interim = 0;; ++interim) {
+        if (interim > limits_.MaxInterimReplies) {
+            throw EIdReplyTooLarge(QStringLiteral("Too many interim replies: more than %1.")
+                                       .arg(limits_.MaxInterimReplies));
+        }
         const std::optional<QByteArray> statusLine = ReadLine();
         if (!statusLine) {
             throw EIdConnClosedGracefully();
         }
-        head = THTTPReplyHead();
+        CountHeaderLine(*statusLine);
+        THTTPReplyHead head;
         head.statusLine = *statusLine;
         head.statusCode = StatusCodeOf(*statusLine);
-        ReadHeaderLines(head.headers);
-    } while (head.statusCode == 100);
-    return head;
+        // Headers cut short are no reply: what they would have said of the
+        // body (its length, its character set) is unknown.
+        if (!ReadHeaderLines(head.headers)) {
+            throw EIdConnClosedGracefully();
+        }
+        if (!IsInterim(head.statusCode)) {
+            return head;
+        }
+    }
 }
 
 QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
@@ -262,7 +350,10 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
         return IsChunked(head) ? ReadChunked(head) : ReadToClose();
     }
     if (const std::optional<qint64> length = ContentLength(head)) {
-        return ReadExactly(*length);
+        CountBody(*length);
+        THTTPBodyBuffer body;
+        ReadExactly(*length, body);
+        return body.Take();
     }
     const QByteArray boundary = MultipartBoundary(head);
     if (!boundary.isEmpty()) {
@@ -271,26 +362,27 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
     return ReadToClose();
 }
 
-QByteArray THTTPReplyReader::ReadExactly(qint64 count) {
-    QByteArray bytes;
+void THTTPReplyReader::ReadExactly(qint64 count, THTTPBodyBuffer& body) {
     while (count > 0) {
         if (Available() == 0 && !Fill()) {
             break;
         }
         const qsizetype n = static_cast<qsizetype>(qMin<qint64>(count, Available()));
-        bytes += Take(n);
+        MoveToBody(body, n);
         count -= n;
     }
-    return bytes;
 }
 
 QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
-    QByteArray body;
+    THTTPBodyBuffer body;
     for (;;) {
         const std::optional<QByteArray> sizeLine = ReadLine();
         if (!sizeLine) {
-            return body;
+            return body.Take();
         }
+        // The chunk sizes and line ends count as body: endless extensions
+        // around one-byte chunks must meet the limit too.
+        CountBody(sizeLine->size() + 2);
         const qsizetype semicolon = sizeLine->indexOf(';');
         const std::optional<qint64> size =
             ParseChunkSize((semicolon < 0 ? *sizeLine : sizeLine->left(semicolon)).trimmed());
@@ -298,16 +390,19 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
             ThrowBadChunk();
         }
         if (*size == 0) {
+            // The body is whole: a close among the trailers ends them there.
             QList<THTTPHeader> trailers;
-            ReadHeaderLines(trailers);
+            (void)ReadHeaderLines(trailers);
             head.headers += trailers;
-            return body;
+            return body.Take();
         }
-        body += ReadExactly(*size);
+        CountBody(*size);
+        ReadExactly(*size, body);
         const std::optional<QByteArray> chunkEnd = ReadLine();
         if (!chunkEnd) {
-            return body;
+            return body.Take();
         }
+        CountBody(chunkEnd->size() + 2);
         if (!chunkEnd->isEmpty()) {
             ThrowBadChunk();
         }
@@ -316,30 +411,56 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
 
 QByteArray THTTPReplyReader::ReadMultipart(const QByteArray& boundary) {
     const QByteArray closing = "--" + boundary + "--";
-    qsizetype searchFrom = 0;  // from pos_
+    THTTPBodyBuffer body;
+    // Whether the byte before pos_, already in the body, ends a line: the
+    // closing delimiter counts only at the start of one.
+    bool lineStart = true;
+    // Bytes from pos_ of an open closing delimiter line known to hold no
+    // line feed: a long one is scanned once, not once per read.
+    qsizetype scanned = 0;
     for (;;) {
-        qsizetype at = buffer_.indexOf(closing, pos_ + searchFrom);
-        while (at > pos_ && buffer_[at - 1] != '\n') {
+        qsizetype at = buffer_.indexOf(closing, pos_);
+        while (at >= 0 && !(at == pos_ ? lineStart : buffer_[at - 1] == '\n')) {
             at = buffer_.indexOf(closing, at + 1);
         }
+        // Everything before a closing delimiter, or before what could be
+        // the start of one, is body for sure and leaves the buffer.
+        qsizetype sure = Available() - (closing.size() - 1);
         if (at >= 0) {
             // The body ends with the line of the closing delimiter.
-            const qsizetype lf = buffer_.indexOf('\n', at + closing.size());
+            const qsizetype lf = buffer_.indexOf('\n', qMax(at + closing.size(), pos_ + scanned));
             if (lf >= 0) {
-                return Take(lf + 1 - pos_);
+                CountBody(lf + 1 - pos_);
+                MoveToBody(body, lf + 1 - pos_);
+                return body.Take();
             }
-            searchFrom = at - pos_;
-        } else {
-            searchFrom = qMax<qsizetype>(0, Available() - closing.size());
+            sure = at - pos_;
+            scanned = Available() - sure;
+        }
+        if (sure > 0) {
+            CountBody(sure);
+            lineStart = buffer_[pos_ + sure - 1] == '\n';
+            MoveToBody(body, sure);
+        }
+        // What stays is a delimiter line still open: it too meets the limit.
+        if (Available() > limits_.MaxBodyBytes - bodyBytes_) {
+            ThrowReplyTooLarge(limits_.MaxBodyBytes);
         }
         if (!Fill()) {
-            return Take(Available());
+            CountBody(Available());
+            MoveToBody(body, Available());
+            return body.Take();
         }
     }
 }
 
 QByteArray THTTPReplyReader::ReadToClose() {
-    while (Fill()) {
-    }
-    return Take(Available());
+    // Counted as the bytes arrive: the reader holds at most one read more
+    // than the limit.
+    THTTPBodyBuffer body;
+    do {
+        CountBody(Available());
+        MoveToBody(body, Available());
+    } while (Fill());
+    return body.Take();
 }

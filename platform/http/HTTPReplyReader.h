@@ -30,19 +30,60 @@ struct THTTPReplyHead {
 // up to the next space or "."; -1 when there is no such number.
 int StatusCodeOf(const QByteArray& statusLine);
 
+// How much of a reply we take before giving up on it. The defaults leave
+// room for any sound reply (the largest service reply is a few hundred MB);
+// tests set them low.
+struct THTTPReplyLimits {
+    // Header lines of one reply, the status lines of interim replies and the
+    // trailers of a chunked body included, and their bytes.
+    qsizetype MaxHeaderLines = 10000;
+    qsizetype MaxHeaderBytes = qsizetype(1) << 20;
+    // Interim 1xx replies passed over before the final one.
+    int MaxInterimReplies = 100;
+    // The body as sent: with chunked coding, its chunk sizes and line ends
+    // count too.
+    qint64 MaxBodyBytes = qint64(1) << 30;
+};
+
+// A body collected in blocks: a byte array that grows by doubling holds up
+// to twice its size while it copies itself, a list of blocks never does.
+// Blocks after the first are large enough to be mapped on their own, so each
+// goes back to the system as soon as Take has copied it: a body of any size
+// costs little more than itself, while it is read and when it is taken.
+class THTTPBodyBuffer {
+  public:
+    static constexpr qsizetype DefaultBlockSize = qsizetype(64) << 20;
+
+    explicit THTTPBodyBuffer(qsizetype blockSize = DefaultBlockSize)
+        : blockSize_(qMax<qsizetype>(1, blockSize)) {}
+    void Append(const char* data, qsizetype size);
+    qsizetype Size() const { return size_; }
+    // The whole body; the buffer is empty afterwards.
+    QByteArray Take();
+
+  private:
+    qsizetype blockSize_;
+    QList<QByteArray> blocks_;
+    qsizetype size_ = 0;
+};
+
 class THTTPReplyReader {
   public:
     // The longest status, header, chunk-size or trailer line we accept.
     static constexpr qsizetype MaxLineLength = 16384;
 
-    explicit THTTPReplyReader(TByteSource& source) : source_(source) {}
+    explicit THTTPReplyReader(TByteSource& source, const THTTPReplyLimits& limits = {})
+        : source_(source), limits_(limits) {}
 
-    // The status line and headers of the final reply: interim 100 replies
-    // are read and passed over. A peer that closes mid-head ends the head
-    // there; one that closes before any status line is a failure.
+    // The status line and headers of the final reply: interim 1xx replies
+    // other than 101 are read and passed over. A peer that closes before
+    // the empty line that ends the headers fails it, as one that closes
+    // before any status line does (EIdConnClosedGracefully).
     THTTPReplyHead ReadHead();
     // The body that follows head. Trailers of a chunked body are appended to
-    // head.headers. A peer that closes early ends the body there.
+    // head.headers. A peer that closes early ends the body there. A body
+    // that passes the limit fails as soon as it does, or at once when its
+    // length says it will (EIdReplyTooLarge).
     QByteArray ReadBody(THTTPReplyHead& head);
 
     // The peer closed the connection while we read.
@@ -60,15 +101,26 @@ class THTTPReplyReader {
     // partial line; nothing when the peer closed before a byte of it.
     std::optional<QByteArray> ReadLine();
     QByteArray Take(qsizetype count);
-    void ReadHeaderLines(QList<THTTPHeader>& headers);
-    QByteArray ReadExactly(qint64 count);
+    // Counts one line of the head or of the trailers against the limits.
+    void CountHeaderLine(const QByteArray& line);
+    // Counts body bytes against the limit; fails once they pass it.
+    void CountBody(qint64 count);
+    // False when the peer closed before the empty line that ends them.
+    bool ReadHeaderLines(QList<THTTPHeader>& headers);
+    // Moves the next bytes of the buffer into body.
+    void MoveToBody(THTTPBodyBuffer& body, qsizetype count);
+    void ReadExactly(qint64 count, THTTPBodyBuffer& body);
     QByteArray ReadChunked(THTTPReplyHead& head);
     QByteArray ReadMultipart(const QByteArray& boundary);
     QByteArray ReadToClose();
 
     TByteSource& source_;
+    THTTPReplyLimits limits_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
     bool closed_ = false;
     bool receivedAny_ = false;
+    qsizetype headerLines_ = 0;
+    qsizetype headerBytes_ = 0;
+    qint64 bodyBytes_ = 0;
 };

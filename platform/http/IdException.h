@@ -37,6 +37,13 @@ class EIdReadLnMaxLineLengthExceeded : public EIdException {
     EIdReadLnMaxLineLengthExceeded();
 };
 
+// A reply passed one of the client's limits: its body, its headers or the
+// interim replies before it. The message names the limit.
+class EIdReplyTooLarge : public EIdException {
+  public:
+    using EIdException::EIdException;
+};
+
 // A reply whose status is outside 200 to 299. The message is the status line
 // exactly as the server wrote it; the code and the decoded body ride along.
 class EIdHTTPProtocolException : public EIdException {

@@ -1,7 +1,6 @@
 #include "platform/http/IdHTTP.h"
 
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QUrl>
 
 #include "platform/http/IdException.h"
@@ -168,7 +167,7 @@ bool DroppedUnanswered(const EIdException& failure) {
 }  // namespace
 
 TIdHTTP::TIdHTTP()
-    : socket_(std::make_unique<TSocket>()), cookies_(std::make_unique<QNetworkCookieJar>()) {}
+    : socket_(std::make_unique<TSocket>()), cookies_(std::make_unique<TCookieJar>()) {}
 
 TIdHTTP::~TIdHTTP() = default;
 
@@ -244,7 +243,7 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
         if (!reuse) {
             socket_->Close();
         }
-        THTTPReplyReader reader(*socket_);
+        THTTPReplyReader reader(*socket_, Limits.Reply);
         try {
             if (!reuse) {
                 socket_->Connect(address.host, address.port);
@@ -259,8 +258,8 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
             // Cookies count from every reply, error statuses included, and
             // even when its body then fails to arrive.
             for (const QByteArray& setCookie : head.Values("Set-Cookie")) {
-                cookies_->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie),
-                                            address.cookieUrl);
+                cookies_->Store(QNetworkCookie::parseCookies(setCookie), address.cookieUrl,
+                                Limits.Cookies);
             }
             replyBody = reader.ReadBody(head);
             response_.RawHeaders = head.headers;

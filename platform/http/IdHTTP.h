@@ -9,9 +9,9 @@
 
 #include <memory>
 
+#include "platform/http/CookieJar.h"
 #include "platform/http/HTTPReplyReader.h"
 
-class QNetworkCookieJar;
 class TSocket;
 
 // Request header values. They stay set on the client from one call to the
@@ -31,6 +31,14 @@ struct TIdHTTPResponse {
     QList<THTTPHeader> RawHeaders;  // chunked trailers included
 };
 
+// Every bound on what a server may send: a reply past one fails with
+// EIdReplyTooLarge and its connection is closed; cookies past one are
+// dropped, oldest first.
+struct TIdHTTPLimits {
+    THTTPReplyLimits Reply;
+    TCookieLimits Cookies;
+};
+
 class TIdHTTP {
   public:
     TIdHTTP();
@@ -39,6 +47,7 @@ class TIdHTTP {
     TIdHTTP& operator=(const TIdHTTP&) = delete;
 
     TIdHTTPRequest Request;
+    TIdHTTPLimits Limits;
 
     // Each returns the reply body as text and fails on every status outside
     // 200 to 299 (EIdHTTPProtocolException), redirects included.
@@ -64,6 +73,6 @@ class TIdHTTP {
     std::unique_ptr<TSocket> socket_;
     QString connectedHost_;
     quint16 connectedPort_ = 0;
-    std::unique_ptr<QNetworkCookieJar> cookies_;
+    std::unique_ptr<TCookieJar> cookies_;
     TIdHTTPResponse response_;
 };

@@ -364,11 +364,15 @@ QString NumberDisplay(const Rep& rep) {
     if (number == 0) {
         number = 0;  // "-0" shows as 0
     }
-    // The operator's decimal separator, but never a group separator: an
-    // identifier like 1234567 must not show as "1.234.567".
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(number, 'g', 15);
+    // Of the operator's locale only the decimal separator: its digits, minus
+    // sign and group separator would show text the service never sent (an
+    // identifier -1234567 with a U+2212 minus, "." groups, or other digits).
+    QString shown = QLocale::c().toString(number, 'g', 15);
+    const QString separator = QLocale().decimalPoint();
+    if (separator != QLatin1String(".")) {
+        shown.replace(u'.', separator);
+    }
+    return shown;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -50,6 +51,44 @@ QString SystemErrorText(long code) {
         QStringLiteral("Error connecting to server: %1").arg(HostOfAddress(address)));
 }
 
+// What the operator sees when no usable reply came: nothing at all, or a
+// reply head that never ended.
+QString NoReplyText() {
+    return QStringLiteral("Execution of request terminated with unknown error");
+}
+
+QString ReadFailureText(long osErrno) {
+    return QStringLiteral("Error reading data: (%1) %2").arg(osErrno).arg(SystemErrorText(osErrno));
+}
+
+// Redirects lead to http and https only; a server that sends the window
+// elsewhere (a file on this machine, ftp) is told by name.
+[[noreturn]] void FailScheme(const QByteArray& scheme) {
+    throw ERESTException(
+        QStringLiteral("Redirect to an unsupported scheme: %1").arg(QString::fromLatin1(scheme)));
+}
+
+bool IsWebScheme(const QByteArray& scheme) {
+    const QByteArray name = scheme.toLower();
+    return name == "http" || name == "https";
+}
+
+// The scheme a Location starts with, "name:" by the URL grammar; empty when
+// it has none (a relative reference).
+QByteArray LeadingScheme(const QByteArray& location) {
+    const qsizetype colon = location.indexOf(':');
+    if (colon <= 0 || !std::isalpha(static_cast<unsigned char>(location[0]))) {
+        return QByteArray();
+    }
+    for (qsizetype i = 1; i < colon; ++i) {
+        const char c = location[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+            return QByteArray();
+        }
+    }
+    return location.left(colon);
+}
+
 // Bytes to a header's text, without the blanks and tabs around it. Header
 // bytes beyond ASCII carry no charset: each becomes the character of its code.
 QString HeaderText(const char* data, qsizetype size) {
@@ -91,11 +130,7 @@ bool IsUsableAddress(const QByteArray& address) {
         return false;
     }
     const CurlString scheme = UrlPart(url.get(), CURLUPART_SCHEME);
-    if (!scheme) {
-        return false;
-    }
-    const QByteArray name = QByteArray(scheme.get()).toLower();
-    return name == "http" || name == "https";
+    return scheme && IsWebScheme(QByteArray(scheme.get()));
 }
 
 // Where a redirect reply sends the next request: its Location resolved
@@ -114,8 +149,17 @@ QByteArray RedirectTarget(const QByteArray& current, const QString& location) {
         if (curl_url_set(url.get(), CURLUPART_URL, bytes.constData(),
                          CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
             CURLUE_OK) {
+            // "javascript:..." and "mailto:..." have no host to parse.
+            const QByteArray scheme = LeadingScheme(bytes);
+            if (!scheme.isEmpty() && !IsWebScheme(scheme)) {
+                FailScheme(scheme);
+            }
             FailConnecting(location.contains(QLatin1String("://")) ? location
                                                                    : QString::fromUtf8(current));
+        }
+        const CurlString scheme = UrlPart(url.get(), CURLUPART_SCHEME);
+        if (scheme && !IsWebScheme(QByteArray(scheme.get()))) {
+            FailScheme(QByteArray(scheme.get()));
         }
     } else {
         const CurlString path = UrlPart(url.get(), CURLUPART_PATH);
@@ -138,14 +182,29 @@ QByteArray RedirectTarget(const QByteArray& current, const QString& location) {
 }  // namespace
 
 // One exchange's reply as it arrives. The callbacks run inside curl's C
-// frames, so nothing may throw out of them.
+// frames, so nothing may throw out of them; a callback that refuses data
+// says why in a flag and returns 0, which ends the transfer.
 struct THttpTransport::Exchange {
+    explicit Exchange(const THttpLimits& limits) : limits(limits) {}
+
+    const THttpLimits& limits;
     THttpReply reply;
+    qsizetype headerBytes = 0;
+    // The head of a final (not 1xx) reply has ended with its blank line.
+    bool headEnded = false;
+    bool interimHead = false;
     bool outOfMemory = false;
+    bool bodyTooLarge = false;
+    bool headTooLarge = false;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<Exchange*>(user);
         const size_t total = size * count;
+        // Refused before it is stored: memory stays at the limit.
+        if (total > static_cast<size_t>(self->limits.MaxBodyBytes - self->reply.Body.size())) {
+            self->bodyTooLarge = true;
+            return 0;
+        }
         try {
             self->reply.Body.append(data, static_cast<qsizetype>(total));
         } catch (const std::bad_alloc&) {
@@ -158,6 +217,11 @@ struct THttpTransport::Exchange {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<Exchange*>(user);
         const size_t total = size * count;
+        if (total > static_cast<size_t>(self->limits.MaxHeaderBytes - self->headerBytes)) {
+            self->headTooLarge = true;
+            return 0;
+        }
+        self->headerBytes += static_cast<qsizetype>(total);
         try {
             self->HeaderLine(data, static_cast<qsizetype>(total));
         } catch (const std::bad_alloc&) {
@@ -172,6 +236,9 @@ struct THttpTransport::Exchange {
             --size;
         }
         if (size == 0) {
+            // The blank line ends a head; only a final reply's head counts as
+            // a reply, and trailers after it change nothing.
+            headEnded = headEnded || !interimHead;
             return;
         }
         // Every status line starts a new header block: interim replies and a
@@ -179,8 +246,10 @@ struct THttpTransport::Exchange {
         if (size >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
             reply.Headers.clear();
             reply.StatusText.clear();
+            headEnded = false;
             const QByteArray line(data, size);
             const qsizetype codeStart = line.indexOf(' ');
+            interimHead = codeStart >= 0 && line.mid(codeStart + 1, 1) == "1";
             if (codeStart >= 0) {
                 const qsizetype reasonStart = line.indexOf(' ', codeStart + 1);
                 if (reasonStart >= 0) {
@@ -204,7 +273,8 @@ struct THttpTransport::Exchange {
             bool ok = false;
             const qlonglong length = header.Value.toLongLong(&ok);
             if (ok && length > 0) {
-                reply.Body.reserve(qMin<qsizetype>(length, kMaxBodyReservation));
+                reply.Body.reserve(qMin<qsizetype>(qMin<qsizetype>(length, limits.MaxBodyBytes),
+                                                   kMaxBodyReservation));
             }
         }
         reply.Headers.append(std::move(header));
@@ -314,9 +384,12 @@ void THttpTransport::ApplyOptions(const THttpGetOptions& options) {
     set(curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get()));
     set(curl_easy_setopt(h, CURLOPT_USERAGENT,
                          options.UserAgent.isEmpty() ? nullptr : options.UserAgent.constData()));
-    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_)));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallTimeoutSeconds_)));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(limits_.ConnectTimeoutMs)));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT,
+                         static_cast<long>(limits_.LowSpeedBytesPerSecond)));
+    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(limits_.StallTimeoutSeconds)));
     set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
     if (!ok) {
         FailOpening(EINVAL);
@@ -331,8 +404,10 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
     QByteArray address = url.toUtf8();
     int counted = 0;
     int followed = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.TotalTimeoutMs);
     for (;;) {
-        THttpReply reply = PerformOnce(address);
+        THttpReply reply = PerformOnce(address, deadline);
         if (!options.FollowRedirects || !IsRedirectStatus(reply.StatusCode)) {
             return reply;
         }
@@ -348,7 +423,8 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
     }
 }
 
-THttpReply THttpTransport::PerformOnce(const QByteArray& url) {
+THttpReply THttpTransport::PerformOnce(const QByteArray& url,
+                                       std::chrono::steady_clock::time_point deadline) {
     CURL* h = handle_->easy;
     if (curl_easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
         FailOpening(EINVAL);
@@ -356,22 +432,47 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url) {
     if (!IsUsableAddress(url)) {
         FailConnecting(QString::fromUtf8(url));
     }
-    Exchange exchange;
+    // The request's time is shared by all its hops; a hop is never given 0,
+    // which would mean no limit at all.
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (remaining.count() <= 0) {
+        throw ERESTException(NoReplyText());
+    }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    Exchange exchange(limits_);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    CURLcode code = curl_easy_perform(h);
+    const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
 
+    if (exchange.bodyTooLarge) {
+        throw ERESTException(
+            QStringLiteral("Reply too large: more than %1 bytes").arg(limits_.MaxBodyBytes));
+    }
+    // libcurl refuses a header line over its own bound as if memory had run
+    // out; once the request has gone out, that is the reply's fault.
+    long requestBytes = 0;
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
+    if (exchange.headTooLarge ||
+        (code == CURLE_OUT_OF_MEMORY && !exchange.headEnded && requestBytes > 0)) {
+        throw ERESTException(ReadFailureText(EMSGSIZE));
+    }
+    if (exchange.outOfMemory) {
+        throw ERESTException(ReadFailureText(ENOMEM));
+    }
+    // A close or a reset before the head ended leaves no reply, not an empty
+    // one.
+    if (!exchange.headEnded &&
+        (code == CURLE_OK || code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR)) {
+        throw ERESTException(NoReplyText());
+    }
     // The server ended the body before its announced length: what came is
     // taken as the whole body.
     if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
-        if (exchange.outOfMemory) {
-            code = CURLE_RECV_ERROR;
-            osErrno = ENOMEM;
-        }
         throw ERESTException(
             TransferFailureText(code, osErrno, HostOfAddress(QString::fromUtf8(url))));
     }
@@ -384,13 +485,9 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url) {
 
 QString TransferFailureText(int curlCode, long osErrno, const QString& host) {
     switch (curlCode) {
-        case CURLE_RECV_ERROR: {
+        case CURLE_RECV_ERROR:
             // A broken chunked coding fails the read without a system error.
-            const long code = osErrno != 0 ? osErrno : EPROTO;
-            return QStringLiteral("Error reading data: (%1) %2")
-                .arg(code)
-                .arg(SystemErrorText(code));
-        }
+            return ReadFailureText(osErrno != 0 ? osErrno : EPROTO);
         case CURLE_PEER_FAILED_VERIFICATION:
             return QStringLiteral("Server Certificate not accepted");
         case CURLE_URL_MALFORMAT:
@@ -410,7 +507,7 @@ QString TransferFailureText(int curlCode, long osErrno, const QString& host) {
         default:
             // No reply arrived: not resolved, refused, timed out, closed
             // before the status line, no valid status line, TLS handshake.
-            return QStringLiteral("Execution of request terminated with unknown error");
+            return NoReplyText();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 struct THttpHeader {
@@ -29,6 +30,27 @@ struct THttpReply {
     bool HasHeader(QStringView name) const;
 };
 
+// The bounds of one request, so that no server can hold the window, or
+// grow its memory, for as long as it likes. Every one is a setting, so that
+// tests can reach them with small replies.
+struct THttpLimits {
+    // Connecting gives up after this long.
+    int ConnectTimeoutMs = 10'000;
+    // A transfer that moves fewer than LowSpeedBytesPerSecond, averaged over
+    // StallTimeoutSeconds, is dropped: a stalled server and a slow drip alike.
+    int StallTimeoutSeconds = 30;
+    int LowSpeedBytesPerSecond = 1024;
+    // One request, with every redirect it follows, ends after this long
+    // however fast the bytes come.
+    int TotalTimeoutMs = 10 * 60 * 1000;
+    // A reply body longer than this ends the transfer. The text decoder and
+    // the JSON reader both carry this much; a large real reply is far less.
+    qsizetype MaxBodyBytes = qsizetype(1) << 30;
+    // The header bytes of one exchange, interim replies and trailers
+    // included. Below libcurl's own bound, so that this one is met first.
+    qsizetype MaxHeaderBytes = 128 * 1024;
+};
+
 struct THttpGetOptions {
     QByteArray UserAgent;
     // Whole header lines ("Accept: ..."), sent after the stack's own.
@@ -38,11 +60,6 @@ struct THttpGetOptions {
 
 class THttpTransport {
   public:
-    // The user-interface thread waits on every transfer, so none may hang:
-    // connecting gives up after this long...
-    static constexpr int kDefaultConnectTimeoutMs = 10'000;
-    // ...and a transfer that moves no byte for this many seconds is dropped.
-    static constexpr int kDefaultStallTimeoutSeconds = 30;
     // 301, 302, 303, 304 and 307 count toward this limit in one request.
     static constexpr int kCountedRedirectLimit = 5;
     // 300, 305, 306 and 308 are followed without counting; this bounds the
@@ -55,14 +72,13 @@ class THttpTransport {
     THttpTransport& operator=(const THttpTransport&) = delete;
 
     // One GET, redirects followed when asked. Every reply status is returned
-    // as it is; only a transfer that ends without a reply throws, as
-    // ERESTException with the stack's message.
+    // as it is; only a transfer that ends without a whole reply head, or
+    // passes a limit, throws, as ERESTException with the stack's message.
     THttpReply Get(const QString& url, const THttpGetOptions& options);
 
-    int ConnectTimeoutMs() const { return connectTimeoutMs_; }
-    void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
-    int StallTimeoutSeconds() const { return stallTimeoutSeconds_; }
-    void SetStallTimeoutSeconds(int seconds) { stallTimeoutSeconds_ = seconds; }
+    // The user-interface thread waits on every transfer, so none may hang.
+    const THttpLimits& Limits() const { return limits_; }
+    void SetLimits(const THttpLimits& limits) { limits_ = limits; }
 
     // Pins host names to addresses ("name:port:address" entries), so that
     // tests can give a loopback server a second name without any DNS.
@@ -74,11 +90,10 @@ class THttpTransport {
 
     void EnsureHandle();
     void ApplyOptions(const THttpGetOptions& options);
-    THttpReply PerformOnce(const QByteArray& url);
+    THttpReply PerformOnce(const QByteArray& url, std::chrono::steady_clock::time_point deadline);
 
     std::unique_ptr<Handle> handle_;
-    int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
-    int stallTimeoutSeconds_ = kDefaultStallTimeoutSeconds;
+    THttpLimits limits_;
     QStringList resolveList_;
 };
 

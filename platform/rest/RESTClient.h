@@ -38,11 +38,9 @@ class TRESTClient : public QObject {
     const QString& FallbackCharsetEncoding() const { return fallbackCharsetEncoding_; }
     void SetFallbackCharsetEncoding(const QString& name) { fallbackCharsetEncoding_ = name; }
 
-    // Time limits of the connection, see THttpTransport for the defaults.
-    int ConnectTimeoutMs() const { return transport_->ConnectTimeoutMs(); }
-    void SetConnectTimeoutMs(int ms) { transport_->SetConnectTimeoutMs(ms); }
-    int StallTimeoutSeconds() const { return transport_->StallTimeoutSeconds(); }
-    void SetStallTimeoutSeconds(int seconds) { transport_->SetStallTimeoutSeconds(seconds); }
+    // The bounds of every request of this client: time, body and headers.
+    const THttpLimits& Limits() const { return transport_->Limits(); }
+    void SetLimits(const THttpLimits& limits) { transport_->SetLimits(limits); }
 
     // Host names pinned to addresses ("name:port:address"), for tests.
     void SetResolveList(const QStringList& entries) { transport_->SetResolveList(entries); }

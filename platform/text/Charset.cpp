@@ -1,5 +1,6 @@
 #include "platform/text/Charset.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -7,6 +8,7 @@
 #include <unicode/uenum.h>
 
 #include <strings.h>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -28,33 +30,104 @@ QString Unquoted(const QString& name) {
     return n;
 }
 
-// ICU's own lookup ignores case and every character that is not a letter or
-// a digit ("utf8" finds UTF-8); the registry's rule is case only. So the
-// name must also be one of the converter's IANA names, letter for letter.
-const char* CanonicalIanaName(const QByteArray& name) {
-    if (name.isEmpty()) {
-        return nullptr;
+struct TRegisteredLabel {
+    const char* label;  // a registered name or alias
+    const char* name;   // the registered name of its character set
+};
+
+constexpr TRegisteredLabel kRegisteredLabels[] = {
+#include "platform/text/IanaCharsets.inc"
+};
+
+// The registry's names compare without regard to case, and only ASCII letters
+// have case there; a name beyond ASCII matches no registered one.
+QByteArray RegistryKey(QStringView name) {
+    for (const QChar c : name) {
+        if (c.unicode() > 0x7E) {
+            return QByteArray();
+        }
     }
+    return name.toLatin1().toLower();
+}
+
+// Whether ICU lists label, letter for letter but for case, as an IANA name of
+// the converter. Its own lookup also ignores every character that is not a letter
+// or a digit ("utf8" finds UTF-8), which the registry does not.
+bool HasIanaName(const char* converter, const char* label) {
     UErrorCode err = U_ZERO_ERROR;
-    const char* canonical = ucnv_getCanonicalName(name.constData(), "IANA", &err);
-    if (U_FAILURE(err) || !canonical) {
-        return nullptr;
-    }
-    err = U_ZERO_ERROR;
     std::unique_ptr<UEnumeration, EnumerationCloser> names(
-        ucnv_openStandardNames(canonical, "IANA", &err));
+        ucnv_openStandardNames(converter, "IANA", &err));
     if (U_FAILURE(err) || !names) {
-        return nullptr;
+        return false;
     }
-    while (const char* alias = uenum_next(names.get(), nullptr, &err)) {
+    while (const char* name = uenum_next(names.get(), nullptr, &err)) {
         if (U_FAILURE(err)) {
             break;
         }
-        if (strcasecmp(alias, name.constData()) == 0) {
-            return canonical;
+        if (strcasecmp(name, label) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ICU's converter for the character set of one registry record: the one
+// ICU files under a label of the record as an IANA name, else the one that
+// has a label of the record among its aliases of any standard.
+const char* ConverterFor(const TRegisteredLabel* first, const TRegisteredLabel* last) {
+    for (const TRegisteredLabel* l = first; l != last; ++l) {
+        UErrorCode err = U_ZERO_ERROR;
+        const char* converter = ucnv_getCanonicalName(l->label, "IANA", &err);
+        if (U_SUCCESS(err) && converter && HasIanaName(converter, l->label)) {
+            return converter;
+        }
+    }
+    for (const TRegisteredLabel* l = first; l != last; ++l) {
+        UErrorCode err = U_ZERO_ERROR;
+        const char* converter = ucnv_getAlias(l->label, 0, &err);
+        if (U_FAILURE(err) || !converter) {
+            continue;
+        }
+        const uint16_t count = ucnv_countAliases(converter, &err);
+        for (uint16_t i = 0; i < count && U_SUCCESS(err); ++i) {
+            const char* alias = ucnv_getAlias(converter, i, &err);
+            if (U_SUCCESS(err) && alias && strcasecmp(alias, l->label) == 0) {
+                return converter;
+            }
         }
     }
     return nullptr;
+}
+
+// Every registered name and alias to ICU's converter for its character set,
+// or to null when ICU has none. Built once, on first use.
+const QHash<QByteArray, const char*>& RegisteredConverters() {
+    static const QHash<QByteArray, const char*> converters = [] {
+        QHash<QByteArray, const char*> table;
+        const TRegisteredLabel* const end = std::end(kRegisteredLabels);
+        for (const TRegisteredLabel* first = std::begin(kRegisteredLabels); first != end;) {
+            const TRegisteredLabel* last = first;
+            while (last != end && qstrcmp(last->name, first->name) == 0) {
+                ++last;
+            }
+            const char* converter = ConverterFor(first, last);
+            for (const TRegisteredLabel* l = first; l != last; ++l) {
+                // A label registered twice keeps its first character set.
+                const QByteArray key = RegistryKey(QString::fromLatin1(l->label));
+                if (!table.contains(key)) {
+                    table.insert(key, converter);
+                }
+            }
+            first = last;
+        }
+        return table;
+    }();
+    return converters;
+}
+
+const char* RegisteredConverter(const QString& name) {
+    const QByteArray key = RegistryKey(name);
+    return key.isEmpty() ? nullptr : RegisteredConverters().value(key, nullptr);
 }
 
 // Qt's decoder is several times faster than ICU's on large replies and gives
@@ -78,7 +151,7 @@ QString CharsetFromContentType(const QString& contentType) {
 }
 
 bool IsKnownCharset(const QString& name) {
-    return CanonicalIanaName(Unquoted(name).toLatin1()) != nullptr;
+    return RegisteredConverter(Unquoted(name)) != nullptr;
 }
 
 QString DecodeBytewise(const QByteArray& bytes) {
@@ -86,7 +159,7 @@ QString DecodeBytewise(const QByteArray& bytes) {
 }
 
 bool IsUtf8Charset(const QString& name) {
-    const char* canonical = CanonicalIanaName(Unquoted(name).toLatin1());
+    const char* canonical = RegisteredConverter(Unquoted(name));
     return canonical && qstrcmp(canonical, "UTF-8") == 0;
 }
 
@@ -105,7 +178,7 @@ QString DecodeText(const QByteArray& bytes, const QString& charsetName) {
     if (bytes.isEmpty()) {
         return QString();
     }
-    const char* canonical = CanonicalIanaName(Unquoted(charsetName).toLatin1());
+    const char* canonical = RegisteredConverter(Unquoted(charsetName));
     if (!canonical) {
         return DecodeBytewise(bytes);
     }

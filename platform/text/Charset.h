@@ -1,5 +1,6 @@
 // Reply bytes to text by character set name. Names are those of the IANA
-// character set registry and its aliases, compared without regard to case.
+// character set registry and its aliases (iana-charsets.tsv, compiled in),
+// compared without regard to case and otherwise letter for letter.
 #pragma once
 
 #include <QByteArray>

@@ -9,7 +9,9 @@ ensure_reference_service() {
   scripts/service --check "$1" && return 0
   # The server logs every request: keep that out of the terminal.
   mkdir -p data
-  scripts/service "$1" 2>data/service.log &
+  # Several workers, so that two clients searching at once do not wait for
+  # each other.
+  PHP_CLI_SERVER_WORKERS=${PHP_CLI_SERVER_WORKERS:-4} scripts/service "$1" 2>>data/service.log &
   service_pid=$!
   if ! scripts/service --wait "$1"; then
     cat data/service.log >&2

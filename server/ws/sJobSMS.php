@@ -12,7 +12,9 @@ declare(strict_types=1);
  *
  * Every reply is JSON in UTF-8: {"rs":[jobs...]} on success, each job with the
  * string members idjob, telefone, mensagem and status, or {"error":"..."} with
- * 400 for bad input, 404 for an unknown job and 405 for another method.
+ * 400 for bad input, 404 for an unknown job, 405 for another method, 503 when
+ * the database cannot be reached and 500 for any other failure. The reason of
+ * a 5xx goes to the log, never into the reply.
  *
  * Phone numbers match exactly, as stored: the number is neither trimmed nor
  * reformatted, so "11987654321" and "+55 85 98765-4321" are found when typed
@@ -141,7 +143,8 @@ function searchJobs(): array
 {
     // Both spellings of the parameter are in use by clients.
     $telefone = textField($_GET, 'Telefone') ?? textField($_GET, 'telefone') ?? '';
-    if ($telefone === '') {
+    // No stored number is empty or holds a NUL, which PostgreSQL text cannot even carry.
+    if ($telefone === '' || str_contains($telefone, "\0")) {
         return [];
     }
     if (characterCount($telefone) > MAX_PHONE_SEARCH) {
@@ -188,7 +191,12 @@ try {
     handle($_SERVER['REQUEST_METHOD'] ?? 'GET');
 } catch (HttpError $e) {
     sendJson($e->status, ['error' => $e->getMessage()], $e->headers);
+} catch (StoreUnavailable $e) {
+    error_log('sJobSMS.php: ' . $e->getMessage());
+    sendJson(503, ['error' => 'the job store is unavailable']);
 } catch (Throwable $e) {
-    error_log('sJobSMS.php: ' . $e);
+    // Class, message and place, without the trace: its arguments could carry
+    // the data source name.
+    error_log(sprintf('sJobSMS.php: %s: %s at %s:%d', $e::class, $e->getMessage(), $e->getFile(), $e->getLine()));
     sendJson(500, ['error' => 'internal error']);
 }

@@ -83,6 +83,48 @@ TEST(FrameRules, ClosingFullStop) {
     }
 }
 
+// What the box shows of a message that carries a server's text: nothing in
+// it can blank the box or reorder its words, and it has a length limit.
+TEST(FrameRules, ErrorBoxTextHidesControlsAndCutsLongText) {
+    const QString bad = QString(QChar::ReplacementCharacter);
+    struct Case {
+        QString message;
+        qsizetype limit;
+        QString shown;
+        const char* why;
+    } cases[] = {
+        {QString::fromUtf16(u"HTTP/1.1 500 \u202Edetcepxe\u202C ok"), 100,
+         "HTTP/1.1 500 " + bad + "detcepxe" + bad + " ok.", "bidirectional override and its end"},
+        {QString::fromUtf16(u"a\u202Ab\u202Bc\u202Dd\u2066e\u2067f\u2068g\u2069h"), 100,
+         "a" + bad + "b" + bad + "c" + bad + "d" + bad + "e" + bad + "f" + bad + "g" + bad + "h.",
+         "every embedding and isolate"},
+        {QString::fromUtf16(u"x\u200Fy\u061Cz"), 100, QString::fromUtf16(u"x\u200Fy\u061Cz."),
+         "marks are letters' business, not controls"},
+        {QStringLiteral("500 \x1b[2J\x07\tok\x7f\u0085\u009f!"), 100,
+         "500 " + bad + "[2J" + bad + bad + "ok" + bad + bad + bad + "!", "C0, DEL and C1"},
+        {QString(QChar(0)) + "x", 100, bad + "x.", "a NUL does not end the text"},
+        {QStringLiteral("Socket Error # 111\r\nConnection refused"), 100,
+         QStringLiteral("Socket Error # 111\r\nConnection refused."), "CR LF is a line break"},
+        {QStringLiteral("one\ntwo\rthree"), 100, "one\ntwo" + bad + "three.",
+         "a line feed stays, a lone CR does not"},
+        {QStringLiteral("ends in a bell\a"), 100, "ends in a bell" + bad,
+         "the full stop is decided on the message, as sent"},
+        {QString(10, u'x'), 10, QString(10, u'x') + ".", "at the limit: not cut"},
+        {QString(11, u'x'), 10, QString(10, u'x') + "...", "past it: cut, no full stop added"},
+        {QString(9, u'x') + QString::fromUtf16(u"\U0001F600"), 10, QString(9, u'x') + "...",
+         "a surrogate pair goes whole"},
+        {QString(8, u'x') + QString::fromUtf16(u"\U0001F600") + "y", 10,
+         QString(8, u'x') + QString::fromUtf16(u"\U0001F600..."), "a pair before the limit stays"},
+        {QString(), 10, QString(), "empty stays empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(ErrorBoxText(c.message, c.limit), c.shown);
+    }
+    const QString long1500 = QString(1500, u'r');
+    EXPECT_EQ(ErrorBoxText(long1500), QString(1000, u'r') + "...");
+}
+
 TEST(ErrorDisplay, ExceptionInClickHandlerReachesTheBoxAndTheWindowGoesOn) {
     CapturedErrorBoxes captured;
     QWidget window;

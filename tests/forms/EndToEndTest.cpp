@@ -1,5 +1,6 @@
-// The main window against the reference job service over real HTTP: the
-// service answers from its sample data, the grid shows what it answered.
+// The main window against the reference job service over real HTTP, on each
+// of its stacks: the service answers from its sample data, the grid shows what
+// it answered.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -20,7 +21,7 @@ struct SeedJob {
 
 // The sample jobs as the service's seed file writes them, in idjob order.
 std::vector<SeedJob> SeedJobsOf(const QString& phone) {
-    QFile seed(QStringLiteral(SMSJOBS_SOURCE_DIR "/server/seed.sql"));
+    QFile seed(QStringLiteral(SMSJOBS_SOURCE_DIR "/server/sql/seed.sql"));
     EXPECT_TRUE(seed.open(QIODevice::ReadOnly));
     const QString sql = QString::fromUtf8(seed.readAll());
     // (id, 'phone', 'message with '' doubled', 'S')
@@ -40,9 +41,16 @@ std::vector<SeedJob> SeedJobsOf(const QString& phone) {
 
 const QStringList kJobTitles{"idjob", "telefone", "mensagem", "status"};
 
-TEST(EndToEnd, SeededNumberShowsItsJobsWithAccentsAndLongMessagesCut) {
-    TReferenceService service;
-    SearchWindow window(service.Host());
+class EndToEnd : public testing::TestWithParam<TServiceStack> {
+  protected:
+    TReferenceService service_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Stacks, EndToEnd, testing::ValuesIn(kServiceStacks),
+                         testing::PrintToStringParamName());
+
+TEST_P(EndToEnd, SeededNumberShowsItsJobsWithAccentsAndLongMessagesCut) {
+    SearchWindow window(service_.Host());
     const QString phone = QStringLiteral("11987654321");
     const std::vector<SeedJob> seed = SeedJobsOf(phone);
     ASSERT_GE(seed.size(), 5u) << "the sample data holds several jobs for " << phone.toStdString();
@@ -63,9 +71,8 @@ TEST(EndToEnd, SeededNumberShowsItsJobsWithAccentsAndLongMessagesCut) {
     EXPECT_TRUE(cells[0][2].contains(QStringLiteral("Olá"))) << "accents arrive intact";
 }
 
-TEST(EndToEnd, UnknownNumberEmptiesTheGridAndANewSearchReplacesTheRows) {
-    TReferenceService service;
-    SearchWindow window(service.Host());
+TEST_P(EndToEnd, UnknownNumberEmptiesTheGridAndANewSearchReplacesTheRows) {
+    SearchWindow window(service_.Host());
     window.Search(QStringLiteral("21998765432"));
     ASSERT_EQ(window.Cells().size(), SeedJobsOf(QStringLiteral("21998765432")).size());
 

@@ -164,6 +164,12 @@ TEST(DirectSearchWindow, WhatTheReplyHoldsDecidesWhatIsLoaded) {
          "HTTP/1.1 500 Internal Server Error.", TTable::Unchanged},
         {"a redirect", ScriptedServer::Response(302, "Found", "", {"Location: /ws/x.php"}),
          "HTTP/1.1 302 Found.", TTable::Unchanged},
+        {"a server that dies after its status line", "HTTP/1.1 200 OK\r\n",
+         "Connection Closed Gracefully.", TTable::Unchanged},
+        {"early hints before the reply",
+         "HTTP/1.1 103 Early Hints\r\nLink: </ws/a.css>\r\n\r\n" +
+             JsonReply(R"({"rs":[{"idjob":"7"}]})"),
+         "", TTable::OneRowOfJob7},
     };
     ScriptedServer server;
     DirectSearch window(server.Host());

@@ -55,6 +55,31 @@ QByteArray RequestLine(const QByteArray& request) {
 
 const QStringList kJobTitles{"idjob", "telefone", "mensagem", "status"};
 
+const QString kNoReply =
+    QStringLiteral("REST request failed: Execution of request terminated with unknown error.");
+
+// The window has loaded the server's first reply (two jobs) and the operator
+// moves to the second row; the next search meets whatever the server has
+// queued after it and fails with this error. The rows and the current row
+// stay, and the window goes on working.
+void ExpectFailedSearchKeepsTheRows(ScriptedServer& server, SearchWindow& window,
+                                    const QString& error) {
+    window.Search(QStringLiteral("5511"));
+    ASSERT_EQ(window.Cells(), kTwoJobsGrid);
+    window.form->FDMemTable1->Next();
+
+    window.Search(QStringLiteral("5512"));
+    EXPECT_EQ(window.errors, QStringList{error});
+    EXPECT_EQ(window.Cells(), kTwoJobsGrid);
+    EXPECT_EQ(window.form->FDMemTable1->RecNo(), 2) << "the current row stays too";
+
+    // The window stays usable: the next search goes out at once.
+    server.Enqueue(Json(R"({"rs":[]})"));
+    window.Search(QStringLiteral("5513"));
+    EXPECT_EQ(window.errors.size(), 1);
+    EXPECT_EQ(window.Cells(), Grid{});
+}
+
 TEST(Search, SendsOneGetAndShowsTheJobs) {
     ScriptedServer server;
     server.Enqueue(Json(kTwoJobs));
@@ -163,7 +188,6 @@ TEST(Search, RepliesThatFillOrEmptyTheGrid) {
 }
 
 TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
-    const QString unknown = QStringLiteral("Execution of request terminated with unknown error");
     const QString rootMissing =
         QStringLiteral("Response RootElement, \"rs\",  is not a valid path for the response JSON.");
     struct Case {
@@ -171,9 +195,7 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
         std::vector<QByteArray> replies;  // an empty reply: closed without one
         QString error;
     } cases[] = {
-        {"connection closed before any reply",
-         {QByteArray()},
-         QStringLiteral("REST request failed: %1.").arg(unknown)},
+        {"connection closed before any reply", {QByteArray()}, kNoReply},
         {"reset in the middle of the body",
          {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"rs\":[{\"idjob\":"},
          QStringLiteral("REST request failed: Error reading data: (%1) %2.")
@@ -184,7 +206,7 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
          QStringLiteral("REST request failed: Maximum number of redirections (5) exceeded.")},
         {"redirect to another scheme",
          {ScriptedServer::Response(302, "Found", "", {"Location: ftp://files.test/x"})},
-         QStringLiteral("REST request failed: Error connecting to server: files.test.")},
+         QStringLiteral("REST request failed: Redirect to an unsupported scheme: ftp.")},
         {"error status without a body",
          {ScriptedServer::Response(500, "Internal Server Error", "")},
          QStringLiteral("REST request failed: 500 Internal Server Error.")},
@@ -217,20 +239,49 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
             }
         }
         SearchWindow window(server.Host());
-        window.Search(QStringLiteral("5511"));
-        ASSERT_EQ(window.Cells(), kTwoJobsGrid);
-        window.form->FDMemTable1->Next();
+        ExpectFailedSearchKeepsTheRows(server, window, c.error);
+    }
+}
 
-        window.Search(QStringLiteral("5512"));
-        EXPECT_EQ(window.errors, QStringList{c.error});
-        EXPECT_EQ(window.Cells(), kTwoJobsGrid);
-        EXPECT_EQ(window.form->FDMemTable1->RecNo(), 2) << "the current row stays too";
-
-        // The window stays usable: the next search goes out at once.
-        server.Enqueue(Json(R"({"rs":[]})"));
-        window.Search(QStringLiteral("5513"));
-        EXPECT_EQ(window.errors.size(), 1);
-        EXPECT_EQ(window.Cells(), Grid{});
+TEST(Search, HostileRepliesFailAndKeepTheRows) {
+    // Limits as low as a test can reach; the first reply fits them.
+    THttpLimits limits;
+    limits.MaxBodyBytes = 1000;
+    limits.MaxHeaderBytes = 1000;
+    struct Case {
+        const char* why;
+        QByteArray reply;  // empty: no reply at all
+        Then then;
+        QString error;
+    } cases[] = {
+        {"reset before any byte of a reply", QByteArray(), Then::Reset, kNoReply},
+        // Not an empty reply that empties the grid.
+        {"a server that dies after its status line", "HTTP/1.1 200 OK\r\n", Then::Close, kNoReply},
+        {"a body past the limit", Json(R"({"rs":[)" + QByteArray(1000, ' ') + "]}"), Then::Close,
+         QStringLiteral("REST request failed: Reply too large: more than 1000 bytes.")},
+        {"headers past the limit",
+         ScriptedServer::Response(200, "OK", R"({"rs":[]})",
+                                  {"Set-Cookie: big=" + QByteArray(1000, 'c')}),
+         Then::Close,
+         QStringLiteral("REST request failed: Error reading data: (%1) %2.")
+             .arg(EMSGSIZE)
+             .arg(QString::fromLocal8Bit(std::strerror(EMSGSIZE)))},
+        {"a redirect to a file on this machine",
+         ScriptedServer::Response(302, "Found", "", {"Location: file:///etc/passwd"}), Then::Close,
+         QStringLiteral("REST request failed: Redirect to an unsupported scheme: file.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedServer server;
+        server.Enqueue(Json(kTwoJobs));
+        if (c.reply.isEmpty()) {
+            server.EnqueueNoReply(c.then);
+        } else {
+            server.Enqueue(c.reply, c.then);
+        }
+        SearchWindow window(server.Host());
+        window.form->RESTClient1->SetLimits(limits);
+        ExpectFailedSearchKeepsTheRows(server, window, c.error);
     }
 }
 

@@ -116,6 +116,33 @@ TEST_F(DirectLoader, NamesDifferingInCaseMakeOneFieldFilledByExactName) {
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("lower")}}));
 }
 
+TEST_F(DirectLoader, WideElementsFillEveryFieldByExactName) {
+    // Wide enough for the member index; later rows hold the members in
+    // another order, with one missing, and repeat a name whose first
+    // occurrence is the one taken.
+    constexpr int kMembers = 100;
+    QByteArray first = "{";
+    QByteArray second = "{";
+    Row firstRow;
+    Row secondRow;
+    for (int i = 0; i < kMembers; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        first += QByteArray(i ? "," : "") + "\"m" + n + "\":\"v" + n + "\"";
+        firstRow.push_back(QString::fromLatin1("v" + n));
+        secondRow.push_back(i == 3 ? Null : std::optional(QString::fromLatin1("w" + n)));
+    }
+    for (int i = kMembers - 1; i >= 0; --i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i != 3) {
+            second += "\"m" + n + "\":\"w" + n + "\",";
+        }
+    }
+    second += R"("m7":"later","M8":"case")";
+    loader.UpdateDataSet(*Json(("[" + first + "}," + second + "}]").constData()));
+    ASSERT_EQ(table.Fields().Count(), kMembers);
+    EXPECT_EQ(Rows(table), (std::vector<Row>{firstRow, secondRow}));
+}
+
 TEST_F(DirectLoader, ValuesBecomeText) {
     loader.UpdateDataSet(*Json(
         R"([{"n":12,"f":1.50,"t":true,"no":false,"z":null,"o":{"k":"v\"q"},"a":[],"s":"ç"}])"));

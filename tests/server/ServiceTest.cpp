@@ -1,5 +1,6 @@
-// The reference job service over real HTTP: searches in both request forms of
-// the client, the JSON it answers, and the changes through POST, PUT and DELETE.
+// The reference job service over real HTTP, on each of its stacks: searches in
+// both request forms of the client, the JSON it answers, the changes through
+// POST, PUT and DELETE, concurrent writers, and an outage of the database.
 #include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,11 +12,17 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 
@@ -59,9 +66,10 @@ size_t AppendTo(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-// One request; a body is sent only when given. A transfer failure fails the test.
+// One request; a body is sent only when given, from `source` (a local
+// address) when given. A transfer failure fails the test.
 TReply Send(const char* method, const QString& url, std::optional<QByteArray> body = std::nullopt,
-            const QByteArray& contentType = kFormType) {
+            const QByteArray& contentType = kFormType, const char* source = nullptr) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
         throw std::runtime_error("curl_easy_init failed");
@@ -78,6 +86,9 @@ TReply Send(const char* method, const QString& url, std::optional<QByteArray> bo
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendTo);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
+    if (source != nullptr) {
+        curl_easy_setopt(handle, CURLOPT_INTERFACE, source);
+    }
     if (body) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->constData());
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
@@ -141,7 +152,7 @@ std::optional<QJsonObject> FindJob(const QJsonArray& jobs, const QString& idjob)
     return std::nullopt;
 }
 
-class ServiceTest : public testing::Test {
+class ServiceTest : public testing::TestWithParam<TServiceStack> {
   protected:
     QString Url(const QByteArray& query) const {
         return query.isEmpty()
@@ -165,10 +176,13 @@ class ServiceTest : public testing::Test {
         return bodies;
     }
 
-    TReferenceService service_;
+    TReferenceService service_{GetParam()};
 };
 
-TEST_F(ServiceTest, FindsEachSeededPhoneInBothRequestFormsInIdjobOrder) {
+INSTANTIATE_TEST_SUITE_P(Stacks, ServiceTest, testing::ValuesIn(kServiceStacks),
+                         testing::PrintToStringParamName());
+
+TEST_P(ServiceTest, FindsEachSeededPhoneInBothRequestFormsInIdjobOrder) {
     int total = 0;
     QSet<QString> statuses;
     for (const TSeededPhone& seeded : kSeeded) {
@@ -206,7 +220,7 @@ TEST_F(ServiceTest, FindsEachSeededPhoneInBothRequestFormsInIdjobOrder) {
     EXPECT_EQ(statuses, (QSet<QString>{"P", "E", "F"}));
 }
 
-TEST_F(ServiceTest, AnswersAnEmptyListWhenNothingMatches) {
+TEST_P(ServiceTest, AnswersAnEmptyListWhenNothingMatches) {
     const struct {
         QByteArray query;
         const char* why;
@@ -222,6 +236,7 @@ TEST_F(ServiceTest, AnswersAnEmptyListWhenNothingMatches) {
         {"Telefone=5585987654321", "formatting is part of the number"},
         {"Fone=11987654321", "another parameter name"},
         {"Telefone=11987654321'%20OR%20'1'='1", "SQL in the number is only text"},
+        {"Telefone=11987654321%00", "a NUL byte, which PostgreSQL text cannot hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -232,7 +247,7 @@ TEST_F(ServiceTest, AnswersAnEmptyListWhenNothingMatches) {
     }
 }
 
-TEST_F(ServiceTest, SendsTextWholeAsUtf8) {
+TEST_P(ServiceTest, SendsTextWholeAsUtf8) {
     const struct {
         QString telefone;
         QString idjob;
@@ -269,7 +284,7 @@ TEST_F(ServiceTest, SendsTextWholeAsUtf8) {
     EXPECT_GT(cases[4].mensagem.size(), 255);
 }
 
-TEST_F(ServiceTest, PostCreatesAPendingJobAndAnswersIt) {
+TEST_P(ServiceTest, PostCreatesAPendingJobAndAnswersIt) {
     const QString phone = QStringLiteral("+55 85 98765-4321");
     const QString message = QStringLiteral(
         "Olá! Promoção: 2 por 1 & frete grátis = 100% de economia + brinde.\nAté já.");
@@ -285,7 +300,7 @@ TEST_F(ServiceTest, PostCreatesAPendingJobAndAnswersIt) {
     EXPECT_EQ(jobs.last().toObject(), expected);
 }
 
-TEST_F(ServiceTest, MessageLimitCountsCharactersNotBytes) {
+TEST_P(ServiceTest, MessageLimitCountsCharactersNotBytes) {
     const QByteArray form = "telefone=11987654321&mensagem=";
     const QString longest(1600, QChar(u'ç'));
     EXPECT_EQ(Post(form + FormEncoded(longest)).status, 201);
@@ -293,7 +308,7 @@ TEST_F(ServiceTest, MessageLimitCountsCharactersNotBytes) {
     EXPECT_EQ(JobsOf(Search("11987654321")).size(), 11);
 }
 
-TEST_F(ServiceTest, PutChangesOnlyTheStatusOfOneJob) {
+TEST_P(ServiceTest, PutChangesOnlyTheStatusOfOneJob) {
     const QList<QByteArray> before = Snapshot();
     const QString message =
         QStringLiteral("Lembrete: a fatura de março vence amanhã. Evite juros & multas.");
@@ -310,7 +325,7 @@ TEST_F(ServiceTest, PutChangesOnlyTheStatusOfOneJob) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(ServiceTest, DeleteRemovesTheJobForGood) {
+TEST_P(ServiceTest, DeleteRemovesTheJobForGood) {
     const TReply reply = Delete("idjob=60");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(
@@ -328,7 +343,7 @@ TEST_F(ServiceTest, DeleteRemovesTheJobForGood) {
     EXPECT_EQ(created[0].toObject().value("idjob").toString(), "61");
 }
 
-TEST_F(ServiceTest, RejectsBadRequestsAndChangesNothing) {
+TEST_P(ServiceTest, RejectsBadRequestsAndChangesNothing) {
     const QList<QByteArray> before = Snapshot();
     const struct {
         const char* method;
@@ -384,7 +399,7 @@ TEST_F(ServiceTest, RejectsBadRequestsAndChangesNothing) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(ServiceTest, SqlInEveryInputChangesNothing) {
+TEST_P(ServiceTest, SqlInEveryInputChangesNothing) {
     const QList<QByteArray> before = Snapshot();
     const QByteArray drop = FormEncoded("'); DELETE FROM jobsms; --");
     EXPECT_EQ(Get("Telefone=" + PercentEncoded("11987654321' OR '1'='1")).body, kNoJobs);
@@ -409,30 +424,223 @@ TEST_F(ServiceTest, SqlInEveryInputChangesNothing) {
     EXPECT_EQ(JobsOf(Search("61981234567")).size(), 8);
 }
 
-TEST_F(ServiceTest, ServesNothingButTheService) {
-    for (const char* path : {"/", "/schema.sql", "/seed.sql", "/lib/JobStore.php", "/router.php",
-                             "/ws/", "/ws/sJobSMS.php/extra"}) {
+TEST_P(ServiceTest, ServesNothingButTheService) {
+    for (const char* path :
+         {"/", "/ws/", "/ws/sJobSMS.php/extra", "/ws/sJobSMS.phps", "/ws/sJobSMS.php%00.txt",
+          "/router.php", "/lib/JobStore.php", "/bin/install-db.php", "/sql/seed.sql",
+          "/sql/schema.pgsql.sql", "/deploy/nginx/allow.conf", "/deploy/php-fpm/smsjobs.conf",
+          "/.smsjobs-error/500"}) {
         SCOPED_TRACE(path);
         const TReply reply = Send("GET", "http://" + service_.Host() + path);
-        EXPECT_EQ(reply.status, 404);
-        EXPECT_THAT(reply.body.toStdString(), testing::Not(HasSubstr("jobsms")));
+        // 400 for the NUL, which nginx refuses before looking for a file.
+        EXPECT_TRUE(reply.status == 404 || reply.status == 400) << reply.status;
+        EXPECT_EQ(reply.contentType, kJsonType);
+        for (const char* leak : {"jobsms", "<?php", "<html", "allow", "listen"}) {
+            EXPECT_THAT(reply.body.toStdString(), testing::Not(HasSubstr(leak)));
+        }
     }
 }
 
-// The fixture itself: fresh data per instance, loopback only, and a clear
-// failure when php is missing.
+TEST_P(ServiceTest, RefusesOversizedBodiesAsJson) {
+    const QList<QByteArray> before = Snapshot();
+    const QByteArray padding(20000, 'a');
+    for (const char* method : {"POST", "PUT"}) {
+        SCOPED_TRACE(method);
+        const TReply reply =
+            Send(method, Url({}), "idjob=1&status=E&telefone=11987654321&mensagem=" + padding);
+        // The built-in server leaves it to the script (400); nginx stops it first (413).
+        EXPECT_TRUE(reply.status == 400 || reply.status == 413) << reply.status;
+        EXPECT_EQ(reply.contentType, kJsonType);
+        EXPECT_TRUE(QJsonDocument::fromJson(reply.body).object().contains("error"))
+            << reply.body.toStdString();
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
 
-TEST(ReferenceServiceTest, EachInstanceStartsFromTheSampleJobs) {
-    TReferenceService first;
-    TReferenceService second;
+TEST_P(ServiceTest, AnOutageOfTheStoreGivesJsonErrorsAndRecovers) {
+    const QList<QByteArray> before = Snapshot();
+    service_.SetStoreReachable(false);
+    const struct {
+        const char* method;
+        QByteArray query;
+        std::optional<QByteArray> body;
+    } requests[] = {
+        {"GET", "Telefone=11987654321", {}},
+        {"POST", "", "telefone=11987654321&mensagem=Oi"},
+        {"PUT", "", "idjob=1&status=F"},
+        {"DELETE", "idjob=2", {}},
+    };
+    // PostgreSQL refuses the connection; the SQLite file is no database.
+    const long expected = GetParam() == TServiceStack::NginxPostgres ? 503 : 500;
+    const QString password = service_.DatabasePassword();
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.method);
+        const TReply reply = Send(r.method, Url(r.query), r.body);
+        EXPECT_EQ(reply.status, expected);
+        EXPECT_EQ(reply.contentType, kJsonType);
+        const QJsonDocument error = QJsonDocument::fromJson(reply.body);
+        EXPECT_TRUE(error.isObject() && error.object().keys() == QStringList{"error"})
+            << reply.body.toStdString();
+        // Nothing of the cause: no driver message, data source, path or trace.
+        for (const QString& leak :
+             {QStringLiteral("SQLSTATE"), QStringLiteral("PDO"), QStringLiteral("pgsql"),
+              QStringLiteral("sqlite"), QStringLiteral("#0"), QStringLiteral(".php"),
+              QStringLiteral("<"), service_.DatabasePath()}) {
+            EXPECT_FALSE(QString::fromUtf8(reply.body).contains(leak, Qt::CaseInsensitive))
+                << leak.toStdString() << " in " << reply.body.toStdString();
+        }
+    }
+    const QString log = service_.Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("sJobSMS.php: "))) << "the cause goes to the log";
+    if (!password.isEmpty()) {
+        EXPECT_FALSE(log.contains(password)) << "the database password is in the log";
+    }
+
+    service_.SetStoreReachable(true);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Post("telefone=11987654321&mensagem=Oi").status, 201);
+}
+
+TEST_P(ServiceTest, ConcurrentWritesLoseNoJobAndDuplicateNone) {
+    constexpr int kClients = 8;
+    constexpr int kJobsEach = 8;
+    const QByteArray phone = "5511900000000";
+    struct TCreated {
+        QString idjob;
+        QString mensagem;
+        bool kept;
+    };
+    struct TClient {
+        std::vector<TCreated> created;
+        QStringList failures;
+    };
+    std::vector<TClient> clients(kClients);
+    const QList<QByteArray> seededBefore = Snapshot();
+    // Job 25 of the sample data, set by every client at once.
+    const QSet<QString> contested{QStringLiteral("E"), QStringLiteral("F")};
+
+    ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
+    {
+        std::vector<std::thread> threads;
+        for (int c = 0; c < kClients; ++c) {
+            threads.emplace_back([&, c] {
+                TClient& client = clients[static_cast<size_t>(c)];
+                auto expect = [&client](const TReply& reply, long status, const char* what) {
+                    if (reply.status != status) {
+                        client.failures << QStringLiteral("%1: %2 %3")
+                                               .arg(what)
+                                               .arg(reply.status)
+                                               .arg(QString::fromUtf8(reply.body));
+                    }
+                };
+                for (int j = 0; j < kJobsEach; ++j) {
+                    const QString message = QStringLiteral("carga %1-%2 ação").arg(c).arg(j);
+                    const TReply created =
+                        Post("telefone=" + phone + "&mensagem=" + FormEncoded(message));
+                    expect(created, 201, "POST");
+                    const QJsonArray jobs = JobsOf(created);
+                    if (jobs.size() != 1) {
+                        continue;
+                    }
+                    const QString idjob = jobs[0].toObject().value("idjob").toString();
+                    const bool kept = j % 2 == 0;
+                    client.created.push_back({idjob, message, kept});
+                    if (kept) {
+                        expect(Put("idjob=" + idjob.toLatin1() + "&status=E"), 200, "PUT");
+                    } else {
+                        expect(Delete("idjob=" + idjob.toLatin1()), 200, "DELETE");
+                    }
+                    expect(Search(QString::fromLatin1(phone)), 200, "GET");
+                    expect(Put(QByteArray("idjob=25&status=") + (c % 2 == 0 ? "E" : "F")), 200,
+                           "PUT 25");
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    curl_global_cleanup();
+
+    QSet<QString> ids;
+    std::vector<TCreated> kept;
+    for (const TClient& client : clients) {
+        EXPECT_TRUE(client.failures.isEmpty()) << client.failures.join(u'\n').toStdString();
+        for (const TCreated& job : client.created) {
+            EXPECT_GT(job.idjob.toLongLong(), 60) << job.idjob.toStdString();
+            ids.insert(job.idjob);
+            if (job.kept) {
+                kept.push_back(job);
+            }
+        }
+    }
+    EXPECT_EQ(ids.size(), kClients * kJobsEach) << "an identifier was handed out twice";
+
+    // Exactly the kept jobs, each once, in idjob order.
+    std::sort(kept.begin(), kept.end(), [](const TCreated& a, const TCreated& b) {
+        return a.idjob.toLongLong() < b.idjob.toLongLong();
+    });
+    QJsonArray expected;
+    for (const TCreated& job : kept) {
+        expected.append(Job(job.idjob, QString::fromLatin1(phone), job.mensagem, "E"));
+    }
+    EXPECT_EQ(JobsOf(Search(QString::fromLatin1(phone))), expected);
+
+    const std::optional<QJsonObject> job25 = FindJob(JobsOf(Search("11987654321")), "25");
+    ASSERT_TRUE(job25.has_value());
+    EXPECT_TRUE(contested.contains(job25->value("status").toString()));
+    // Every other sample job is as it was.
+    QList<QByteArray> seededAfter = Snapshot();
+    EXPECT_EQ(seededAfter.mid(1), seededBefore.mid(1));
+    EXPECT_EQ(JobsOf(Search("11987654321")).size(), 10);
+}
+
+// Only the nginx stack has an allow-list; the built-in server is for one machine.
+TEST(NginxStackTest, AnswersOnlyTheAddressesOfTheAllowList) {
+    TReferenceService service(TServiceStack::NginxPostgres);
+    const QString root = "http://" + service.Host();
+    // 127.0.0.2 is loopback too, but not on the default list.
+    const char* denied = "127.0.0.2";
+    for (const char* path : {"/ws/sJobSMS.php?Telefone=11987654321", "/", "/lib/JobStore.php"}) {
+        SCOPED_TRACE(path);
+        const TReply reply = Send("GET", root + path, std::nullopt, kFormType, denied);
+        EXPECT_EQ(reply.status, 403);
+        EXPECT_EQ(reply.contentType, kJsonType);
+        EXPECT_EQ(reply.body, R"({"error":"forbidden"})");
+    }
+    EXPECT_EQ(
+        Send("POST", service.ScriptUrl(), "telefone=11987654321&mensagem=Oi", kFormType, denied)
+            .status,
+        403);
+    EXPECT_EQ(
+        Send("DELETE", service.ScriptUrl() + "?idjob=1", std::nullopt, kFormType, denied).status,
+        403);
+    const TReply allowed = Send("GET", service.ScriptUrl() + "?Telefone=11987654321", std::nullopt,
+                                kFormType, "127.0.0.1");
+    EXPECT_EQ(allowed.status, 200);
+    EXPECT_EQ(JobsOf(allowed).size(), 10) << "a denied request changed the jobs";
+}
+
+// The fixture itself: fresh data per instance, loopback only, and a clear
+// failure when what it needs is missing.
+
+class ReferenceServiceTest : public testing::TestWithParam<TServiceStack> {};
+
+INSTANTIATE_TEST_SUITE_P(Stacks, ReferenceServiceTest, testing::ValuesIn(kServiceStacks),
+                         testing::PrintToStringParamName());
+
+TEST_P(ReferenceServiceTest, EachInstanceStartsFromTheSampleJobs) {
+    TReferenceService first(GetParam());
+    TReferenceService second(GetParam());
     EXPECT_NE(first.Port(), second.Port());
+    EXPECT_NE(first.DatabasePath(), second.DatabasePath());
     EXPECT_EQ(Send("DELETE", first.ScriptUrl() + "?idjob=1").status, 200);
     EXPECT_EQ(JobsOf(Send("GET", first.ScriptUrl() + "?Telefone=11987654321")).size(), 9);
     EXPECT_EQ(JobsOf(Send("GET", second.ScriptUrl() + "?Telefone=11987654321")).size(), 10);
 }
 
-TEST(ReferenceServiceTest, ListensOnLoopbackOnly) {
-    TReferenceService service;
+TEST_P(ReferenceServiceTest, ListensOnLoopbackOnly) {
+    TReferenceService service(GetParam());
     const QString port =
         QStringLiteral(":%1").arg(service.Port(), 4, 16, QLatin1Char('0')).toUpper();
     int listening = 0;
@@ -454,13 +662,67 @@ TEST(ReferenceServiceTest, ListensOnLoopbackOnly) {
     EXPECT_GT(listening, 0);
 }
 
-TEST(ReferenceServiceTest, FailsWithAClearMessageWithoutPhp) {
-    try {
-        TReferenceService service(QStringLiteral("/nonexistent/php"));
-        ADD_FAILURE() << "started on " << service.Host().toStdString();
-    } catch (const std::runtime_error& error) {
-        EXPECT_THAT(error.what(), HasSubstr("/nonexistent/php"));
-        EXPECT_THAT(error.what(), HasSubstr("php-cli"));
+TEST(ReferenceServiceStartTest, FailsWithAClearMessageWithoutPhp) {
+    for (const TServiceStack stack : kServiceStacks) {
+        SCOPED_TRACE(testing::PrintToString(stack));
+        try {
+            TReferenceService service(stack, QStringLiteral("/nonexistent/php"));
+            ADD_FAILURE() << "started on " << service.Host().toStdString();
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), HasSubstr("/nonexistent/php"));
+            EXPECT_THAT(error.what(), HasSubstr("php-cli"));
+        }
+    }
+}
+
+// Sets environment variables for one scope, and puts the old values back.
+class TScopedEnvironment {
+  public:
+    TScopedEnvironment(std::initializer_list<std::pair<const char*, QByteArray>> values) {
+        for (const auto& [name, value] : values) {
+            saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        }
+    }
+    ~TScopedEnvironment() {
+        for (const TSaved& saved : saved_) {
+            saved.wasSet ? qputenv(saved.name, saved.value) : qunsetenv(saved.name);
+        }
+    }
+    TScopedEnvironment(const TScopedEnvironment&) = delete;
+    TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
+
+  private:
+    struct TSaved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<TSaved> saved_;
+};
+
+TEST(ReferenceServiceStartTest, NginxStackFailsLoudlyWithoutADatabaseServer) {
+    const RefusingPort refusing;
+    const QByteArray port = QByteArray::number(refusing.Port());
+    {
+        const TScopedEnvironment environment({{"PGHOST", QByteArray()}});
+        try {
+            TReferenceService service(TServiceStack::NginxPostgres);
+            ADD_FAILURE() << "started on " << service.Host().toStdString();
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), HasSubstr("PGHOST is not set"));
+            EXPECT_THAT(error.what(), HasSubstr("pg_virtualenv"));
+        }
+    }
+    {
+        const TScopedEnvironment environment({{"PGHOST", "127.0.0.1"}, {"PGPORT", port}});
+        try {
+            TReferenceService service(TServiceStack::NginxPostgres);
+            ADD_FAILURE() << "started on " << service.Host().toStdString();
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), HasSubstr("PostgreSQL server"));
+            EXPECT_THAT(error.what(), HasSubstr("PGPORT=" + port.toStdString()));
+        }
     }
 }
 

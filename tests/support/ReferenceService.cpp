@@ -1,12 +1,14 @@
 #include "tests/support/ReferenceService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,12 +17,15 @@
 namespace {
 
 const QString kServerDir = QStringLiteral(SMSJOBS_SERVER_DIR);
+const QString kServiceScript = QStringLiteral(SMSJOBS_SERVICE_SCRIPT);
 
-// Bounds, not delays: each poll returns as soon as php exits.
+// Bounds, not delays: each poll returns as soon as the service stops.
 constexpr int kStartAttempts = 5;
-constexpr int kReadyPolls = 400;
+constexpr int kReadyPolls = 1200;
 constexpr int kPollMs = 25;
 constexpr int kProcessMs = 30000;
+// Several workers, so that concurrent requests reach SQLite concurrently.
+constexpr int kBuiltinWorkers = 4;
 
 [[noreturn]] void Fail(const QString& message) {
     throw std::runtime_error(QStringLiteral("reference service: %1").arg(message).toStdString());
@@ -76,46 +81,61 @@ QString ReadText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-QProcessEnvironment PhpEnvironment(const QString& database) {
+// The test's environment without anything that could send loopback traffic
+// through a proxy or point the service at another store.
+QProcessEnvironment CleanEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "ALL_PROXY", "PHP_CLI_SERVER_WORKERS"}) {
+                             "ALL_PROXY", "PHP_CLI_SERVER_WORKERS", "SMSJOBS_DB", "SMSJOBS_DSN",
+                             "SMSJOBS_DB_USER", "SMSJOBS_DB_PASSWORD"}) {
         environment.remove(QString::fromLatin1(name));
     }
-    environment.insert(QStringLiteral("SMSJOBS_DB"), database);
     return environment;
 }
 
 }  // namespace
 
-TReferenceService::TReferenceService(const QString& php)
-    : php_(php.contains(QLatin1Char('/')) ? php : QStandardPaths::findExecutable(php)) {
+void PrintTo(TServiceStack stack, std::ostream* os) {
+    *os << (stack == TServiceStack::BuiltinSqlite ? "BuiltinSqlite" : "NginxPostgres");
+}
+
+TReferenceService::TReferenceService(TServiceStack stack, const QString& php)
+    : stack_(stack),
+      php_(php.contains(QLatin1Char('/')) ? php : QStandardPaths::findExecutable(php)) {
     if (php_.isEmpty() || !QFileInfo(php_).isExecutable()) {
-        Fail(QStringLiteral("cannot find the PHP interpreter \"%1\"; install php-cli and "
-                            "php-sqlite3 (scripts/install-deps)")
+        Fail(QStringLiteral("cannot find the PHP interpreter \"%1\"; install php-cli, "
+                            "php-sqlite3 and php-pgsql (scripts/install-deps)")
                  .arg(php));
     }
     if (!folder_.isValid()) {
         Fail(QStringLiteral("cannot create a temporary folder: %1").arg(folder_.errorString()));
     }
-    // Built before the server starts, so that a missing SQLite driver shows
-    // here in php's own words rather than as a failing first reply.
-    const QString output =
-        RunPhp({QStringLiteral("-r"), QStringLiteral("require $argv[1]; JobStore::open();"),
-                kServerDir + QStringLiteral("/lib/JobStore.php")});
-    if (!QFileInfo::exists(DatabasePath())) {
-        Fail(QStringLiteral("php did not create %1:\n%2").arg(DatabasePath(), output));
-    }
-    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (TryStart()) {
-            return;
+    if (stack_ == TServiceStack::BuiltinSqlite) {
+        // Built before the server starts, so that a missing SQLite driver shows
+        // here in php's own words rather than as a failing first reply.
+        const QString output = RunPhp({kServerDir + QStringLiteral("/bin/install-db.php")});
+        if (!QFileInfo::exists(DatabasePath())) {
+            Fail(QStringLiteral("php did not create %1:\n%2").arg(DatabasePath(), output));
         }
+    } else {
+        CreateDatabase();
     }
-    Fail(QStringLiteral("every port tried was taken; php said:\n%1").arg(log_));
+    try {
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            if (TryStart()) {
+                return;
+            }
+        }
+        Fail(QStringLiteral("every port tried was taken; the service said:\n%1").arg(log_));
+    } catch (...) {
+        DropDatabase();
+        throw;
+    }
 }
 
 TReferenceService::~TReferenceService() {
     Stop();
+    DropDatabase();
 }
 
 QString TReferenceService::Host() const {
@@ -127,12 +147,111 @@ QString TReferenceService::ScriptUrl() const {
 }
 
 QString TReferenceService::DatabasePath() const {
-    return folder_.filePath(QStringLiteral("smsjobs.sqlite"));
+    return stack_ == TServiceStack::BuiltinSqlite
+               ? folder_.filePath(QStringLiteral("smsjobs.sqlite"))
+               : database_;
+}
+
+void TReferenceService::SetStoreReachable(bool reachable) {
+    if (stack_ == TServiceStack::NginxPostgres) {
+        if (reachable) {
+            RunPsql({QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database_)});
+        } else {
+            // New connections are refused, and the open ones end.
+            RunPsql({QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(database_),
+                     QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM "
+                                    "pg_stat_activity WHERE datname = '%1'")
+                         .arg(database_)});
+        }
+        return;
+    }
+    const QString path = DatabasePath();
+    const QString aside = path + QStringLiteral(".aside");
+    if (reachable) {
+        if (!QFile::remove(path) || !QFile::rename(aside, path)) {
+            Fail(QStringLiteral("cannot put %1 back").arg(path));
+        }
+        return;
+    }
+    QFile broken(path);
+    if (!QFile::rename(path, aside) || !broken.open(QIODevice::WriteOnly) ||
+        broken.write("This file is not an SQLite database.\n") < 0) {
+        Fail(QStringLiteral("cannot replace %1").arg(path));
+    }
+}
+
+QString TReferenceService::Log() const {
+    QString text;
+    const QDir folder(folder_.path());
+    for (const QString& name : folder.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+        text += ReadText(folder.filePath(name));
+    }
+    return text;
+}
+
+void TReferenceService::CreateDatabase() {
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value(QStringLiteral("PGHOST")).isEmpty()) {
+        Fail(
+            QStringLiteral("the nginx + PostgreSQL stack needs a PostgreSQL server and PGHOST "
+                           "is not set: run the tests under pg_virtualenv, as scripts/test does"));
+    }
+    user_ = environment.value(QStringLiteral("PGUSER"));
+    password_ = environment.value(QStringLiteral("PGPASSWORD"));
+    const quint64 random = QRandomGenerator::system()->generate64();
+    database_ = QStringLiteral("smsjobs_test_%1").arg(random, 16, 16, QLatin1Char('0'));
+    // UTF-8, so that the database counts a message's characters as the service does.
+    RunPsql({QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' "
+                            "TEMPLATE template0")
+                 .arg(database_)});
+}
+
+void TReferenceService::DropDatabase() noexcept {
+    if (database_.isEmpty()) {
+        return;
+    }
+    try {
+        RunPsql({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_)});
+    } catch (const std::exception&) {
+        // The cluster is a throwaway one: a database left behind harms nothing.
+    }
+    database_.clear();
+}
+
+QString TReferenceService::RunPsql(const QStringList& commands) const {
+    const QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql.isEmpty()) {
+        Fail(QStringLiteral("cannot find psql; install postgresql (scripts/install-deps)"));
+    }
+    QStringList arguments{QStringLiteral("-X"), QStringLiteral("-q"),
+                          QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                          QStringLiteral("-d"), QStringLiteral("postgres")};
+    for (const QString& command : commands) {
+        arguments << QStringLiteral("-c") << command;
+    }
+    QProcess process;
+    process.setProcessEnvironment(CleanEnvironment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(psql, arguments);
+    const bool finished = process.waitForStarted(kProcessMs) && process.waitForFinished(kProcessMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(kProcessMs);
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QProcessEnvironment environment = process.processEnvironment();
+        Fail(QStringLiteral("the PostgreSQL server at PGHOST=%1 PGPORT=%2 did not run \"%3\":\n%4")
+                 .arg(environment.value(QStringLiteral("PGHOST")),
+                      environment.value(QStringLiteral("PGPORT")),
+                      commands.join(QStringLiteral("; ")), output));
+    }
+    return output;
 }
 
 QString TReferenceService::RunPhp(const QStringList& arguments) const {
     QProcess process;
-    process.setProcessEnvironment(PhpEnvironment(DatabasePath()));
+    process.setProcessEnvironment(ServiceEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(php_, arguments);
     if (!process.waitForStarted(kProcessMs)) {
@@ -152,56 +271,108 @@ QString TReferenceService::RunPhp(const QStringList& arguments) const {
     return output;
 }
 
-bool TReferenceService::TryStart() {
-    port_ = FreeLoopbackPort();
-    // php logs every request: a file, unlike a pipe nobody drains during a
-    // test, can never fill up and stall the server.
-    const QString logPath = folder_.filePath(QStringLiteral("php-%1.log").arg(port_));
-    process_.setProcessEnvironment(PhpEnvironment(DatabasePath()));
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setStandardOutputFile(logPath);
-    // The literal loopback address keeps the server unreachable from other machines.
-    process_.start(
-        php_, {QStringLiteral("-d"), QStringLiteral("display_errors=0"), QStringLiteral("-d"),
-               QStringLiteral("log_errors=1"), QStringLiteral("-d"), QStringLiteral("expose_php=0"),
-               QStringLiteral("-S"), Host(), QStringLiteral("-t"), kServerDir,
-               kServerDir + QStringLiteral("/router.php")});
-    if (!process_.waitForStarted(kProcessMs)) {
-        Fail(QStringLiteral("cannot run %1: %2").arg(php_, process_.errorString()));
+QProcessEnvironment TReferenceService::ServiceEnvironment() const {
+    QProcessEnvironment environment = CleanEnvironment();
+    if (stack_ == TServiceStack::BuiltinSqlite) {
+        environment.insert(QStringLiteral("SMSJOBS_DB"), DatabasePath());
+        environment.insert(QStringLiteral("PHP_CLI_SERVER_WORKERS"),
+                           QString::number(kBuiltinWorkers));
+        return environment;
     }
+    // The service reaches the database through its own settings only.
+    for (const QString& name : environment.keys()) {
+        if (name.startsWith(QLatin1String("PG"))) {
+            environment.remove(name);
+        }
+    }
+    const QProcessEnvironment test = QProcessEnvironment::systemEnvironment();
+    QString dsn = QStringLiteral("pgsql:host=%1;dbname=%2")
+                      .arg(test.value(QStringLiteral("PGHOST")), database_);
+    if (test.contains(QStringLiteral("PGPORT"))) {
+        dsn += QStringLiteral(";port=") + test.value(QStringLiteral("PGPORT"));
+    }
+    environment.insert(QStringLiteral("SMSJOBS_DSN"), dsn);
+    environment.insert(QStringLiteral("SMSJOBS_DB_USER"), user_);
+    environment.insert(QStringLiteral("SMSJOBS_DB_PASSWORD"), password_);
+    // scripts/service runs the same php as the built-in stack would.
+    environment.insert(QStringLiteral("PATH"), QFileInfo(php_).absolutePath() + QLatin1Char(':') +
+                                                   environment.value(QStringLiteral("PATH")));
+    return environment;
+}
+
+bool TReferenceService::TryStart() {
+    const bool builtin = stack_ == TServiceStack::BuiltinSqlite;
+    port_ = FreeLoopbackPort();
+    // Servers log every request: a file, unlike a pipe nobody drains during a
+    // test, can never fill up and stall them. Appended to, as php-fpm opens it
+    // once more for itself.
+    const QString logPath =
+        folder_.filePath(QStringLiteral("%1-%2.log").arg(builtin ? "php" : "service").arg(port_));
+    process_.setProcessEnvironment(ServiceEnvironment());
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(logPath, QIODevice::Append);
+    // The literal loopback address keeps the server unreachable from other machines.
+    if (builtin) {
+        // A process group of its own: the workers outlive a parent that is
+        // stopped alone.
+        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process_.start(
+            php_, {QStringLiteral("-d"), QStringLiteral("display_errors=0"), QStringLiteral("-d"),
+                   QStringLiteral("log_errors=1"), QStringLiteral("-d"),
+                   QStringLiteral("expose_php=0"), QStringLiteral("-S"), Host(),
+                   QStringLiteral("-t"), kServerDir, kServerDir + QStringLiteral("/router.php")});
+    } else {
+        // The script stops nginx and php-fpm when it is stopped.
+        process_.setChildProcessModifier({});
+        process_.start(kServiceScript, {QStringLiteral("--nginx"), Host()});
+    }
+    if (!process_.waitForStarted(kProcessMs)) {
+        Fail(QStringLiteral("cannot run %1: %2").arg(process_.program(), process_.errorString()));
+    }
+    // php announces the server only once it holds the port, scripts/service
+    // once nginx answers; a connect alone could reach another program that
+    // took the port first.
+    const QString ready = builtin ? QStringLiteral(") started") : QStringLiteral("service: ready");
     for (int poll = 0; poll < kReadyPolls; ++poll) {
-        // The state first: once php is seen stopped, its log is complete.
+        // The state first: once the service is seen stopped, its log is complete.
         const bool stopped = process_.state() == QProcess::NotRunning;
         log_ = ReadText(logPath);
         if (stopped) {
             if (log_.contains(QStringLiteral("Address already in use"))) {
                 return false;
             }
-            Fail(QStringLiteral("php stopped at start (exit code %1):\n%2")
+            Fail(QStringLiteral("%1 stopped at start (exit code %2):\n%3")
+                     .arg(process_.program())
                      .arg(process_.exitCode())
                      .arg(log_));
         }
-        // php announces the server only once it holds the port; a connect
-        // alone could reach another program that took the port first.
-        if (log_.contains(QStringLiteral(") started")) && Answers(port_)) {
+        if (log_.contains(ready) && Answers(port_)) {
             return true;
         }
         process_.waitForFinished(kPollMs);
     }
     Stop();
-    Fail(QStringLiteral("php did not answer on %1 after %2 polls:\n%3")
+    Fail(QStringLiteral("the service did not answer on %1 after %2 polls:\n%3")
              .arg(Host())
              .arg(kReadyPolls)
              .arg(log_));
 }
 
-void TReferenceService::Stop() {
+void TReferenceService::Stop() noexcept {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();
+    const bool builtin = stack_ == TServiceStack::BuiltinSqlite;
+    const pid_t group = static_cast<pid_t>(process_.processId());
+    if (!builtin || ::kill(-group, SIGTERM) != 0) {
+        process_.terminate();
+    }
     if (!process_.waitForFinished(kProcessMs)) {
-        process_.kill();
+        if (builtin) {
+            ::kill(-group, SIGKILL);
+        } else {
+            process_.kill();
+        }
         process_.waitForFinished(kProcessMs);
     }
 }

@@ -2,46 +2,88 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
-// Runs `php -S 127.0.0.1:<free port>` on the reference service with a fresh
-// database of the sample jobs in a temporary folder, so every instance starts
-// from the same data and no test sees another's changes.
+#include <ostream>
+
+// The two ways the service runs: the embedded default, and the one a team
+// deploys (server/deploy/).
+enum class TServiceStack {
+    // `php -S` with SQLite files
+    BuiltinSqlite,
+    // nginx + PHP-FPM (`scripts/service --nginx`) with a PostgreSQL database
+    NginxPostgres,
+};
+
+inline constexpr TServiceStack kServiceStacks[] = {TServiceStack::BuiltinSqlite,
+                                                   TServiceStack::NginxPostgres};
+
+// "BuiltinSqlite" or "NginxPostgres", also as the name of a parameterised test.
+void PrintTo(TServiceStack stack, std::ostream* os);
+
+// Runs the reference service on 127.0.0.1:<free port> with a fresh store of
+// the sample jobs, so every instance starts from the same data and no test
+// sees another's changes: a new SQLite file in a temporary folder, or a new
+// database on the PostgreSQL server that the PG* variables name (pg_virtualenv
+// sets them; scripts/test runs the tests inside it), dropped again at the end.
 //
-// The constructor returns once the server answers, and throws
-// std::runtime_error with the reason and php's own output when it cannot be
-// started (php missing, no SQLite driver, no port): a test that needs the
-// service then fails with that message instead of being skipped. The
-// destructor stops the server.
+// The constructor returns once the service answers, and throws
+// std::runtime_error with the reason and the servers' own output when it
+// cannot be started (php, nginx or php-fpm missing, no PostgreSQL server, no
+// PDO driver, no port): a test that needs the service then fails with that
+// message instead of being skipped. The destructor stops every process it
+// started.
 //
-// The server listens on loopback only and ignores every proxy setting.
+// The service listens on loopback only and ignores every proxy setting.
 class TReferenceService {
   public:
     // `php` is the interpreter to run: a name looked up on PATH or a path.
-    explicit TReferenceService(const QString& php = QStringLiteral("php"));
+    explicit TReferenceService(TServiceStack stack = TServiceStack::BuiltinSqlite,
+                               const QString& php = QStringLiteral("php"));
     ~TReferenceService();
 
     TReferenceService(const TReferenceService&) = delete;
     TReferenceService& operator=(const TReferenceService&) = delete;
 
+    TServiceStack Stack() const { return stack_; }
     // "127.0.0.1:PORT", the form the product's service host setting takes.
     QString Host() const;
     // "http://127.0.0.1:PORT/ws/sJobSMS.php"
     QString ScriptUrl() const;
     quint16 Port() const { return port_; }
-    // The SQLite file behind this instance.
+    // The SQLite file of the built-in stack, or the PostgreSQL database's name.
     QString DatabasePath() const;
+    // The password the service logs in to the database with; empty for SQLite.
+    QString DatabasePassword() const { return password_; }
+
+    // Makes the store fail for the service (a PostgreSQL database that takes
+    // no connections, an SQLite file that is no database) and mends it again.
+    void SetStoreReachable(bool reachable);
+
+    // Everything the service's processes have logged so far.
+    QString Log() const;
 
   private:
+    void CreateDatabase();
+    void DropDatabase() noexcept;
+    // psql on the server's maintenance database; its output, or a failure.
+    QString RunPsql(const QStringList& commands) const;
     QString RunPhp(const QStringList& arguments) const;
-    // Starts php on a new port; false when the port was taken meanwhile.
+    QProcessEnvironment ServiceEnvironment() const;
+    // Starts the service on a new port; false when the port was taken meanwhile.
     bool TryStart();
-    void Stop();
+    void Stop() noexcept;
 
+    TServiceStack stack_;
     QString php_;
     QTemporaryDir folder_;
     QProcess process_;
     QString log_;
     quint16 port_ = 0;
+    // PostgreSQL: the fresh database and the account the service uses.
+    QString database_;
+    QString user_;
+    QString password_;
 };

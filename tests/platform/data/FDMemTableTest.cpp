@@ -2,7 +2,9 @@
 // the record states, the cursor's beginning and end, text limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/data/DatabaseError.h"
 #include "platform/data/FDMemTable.h"
@@ -161,6 +163,13 @@ TEST(FDMemTableTest, OpeningFailuresLeaveTheTableClosed) {
              t.FieldDefs().Add(QStringLiteral("A"), ftWideString, 1);
          },
          "T: Duplicate field name 'A'", 0},
+        {"a column renamed to the name of an earlier one",
+         [](TFDMemTable& t) {
+             t.FieldDefs().Add(QStringLiteral("mensagem"), ftWideString, 1);
+             t.FieldDefs().Add(QStringLiteral("status"), ftWideString, 1);
+             t.FieldDefs()[1].SetName(QStringLiteral("MENSAGEM"));
+         },
+         "T: Duplicate field name 'MENSAGEM'", 0},
         {"a column of no type",
          [](TFDMemTable& t) { t.FieldDefs().AddFieldDef().SetName(QStringLiteral("x")); },
          "T: Field 'x' is of an unknown type", 0},
@@ -174,6 +183,86 @@ TEST(FDMemTableTest, OpeningFailuresLeaveTheTableClosed) {
         EXPECT_FALSE(table.Active());
         EXPECT_EQ(table.Fields().Count(), c.fieldsAfter);
     }
+}
+
+// Lookups by name go through a hash of case-folded names; they must find
+// exactly what a comparison without regard to case finds. Every character of
+// the Basic Multilingual Plane and some cased ones beyond it, each added only
+// when no definition of its name exists yet, as a loader adds them.
+TEST(FieldDefsTest, LookupAgreesWithComparisonWithoutCase) {
+    std::vector<QString> names;
+    auto addRange = [&](char32_t first, char32_t last) {
+        for (char32_t c = first; c <= last; ++c) {
+            if (c < 0xD800 || c > 0xDFFF) {
+                names.push_back(QString::fromUcs4(&c, 1));
+            }
+        }
+    };
+    addRange(0, 0xFFFF);
+    addRange(0x10400, 0x1044F);  // Deseret capitals and small letters
+    addRange(0x1E900, 0x1E943);  // Adlam
+    names.push_back(QStringLiteral("Stra\u00DFe"));
+    names.push_back(QStringLiteral("STRASSE"));
+    names.push_back(QStringLiteral("\u03A3\u0399\u03A3\u03A5\u03A6\u039F\u03A3"));
+    names.push_back(QStringLiteral("\u03C3\u03B9\u03C3\u03C5\u03C6\u03BF\u03C2"));
+
+    TFieldDefs defs;
+    for (const QString& name : names) {
+        if (defs.IndexOf(name) < 0) {
+            defs.Add(name, ftWideString, 1);
+        }
+    }
+    // No name found where the comparison finds nothing...
+    for (const QString& name : names) {
+        const int found = defs.IndexOf(name);
+        ASSERT_GE(found, 0) << name.toStdString();
+        ASSERT_EQ(defs[found].Name().compare(name, Qt::CaseInsensitive), 0) << name.toStdString();
+    }
+    // ...and no two definitions the comparison calls equal: sorted by it,
+    // equal names would sit side by side.
+    std::vector<QString> kept;
+    for (int i = 0; i < defs.Count(); ++i) {
+        kept.push_back(defs[i].Name());
+    }
+    std::sort(kept.begin(), kept.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        ASSERT_NE(kept[i - 1].compare(kept[i], Qt::CaseInsensitive), 0)
+            << kept[i - 1].toStdString() << " " << kept[i].toStdString();
+    }
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("strasse")), defs.IndexOf(QStringLiteral("STRASSE")));
+    EXPECT_NE(defs.IndexOf(QStringLiteral("strasse")), defs.IndexOf(QStringLiteral("stra\u00DFe")))
+        << "letter case only: \u00DF is not \"ss\"";
+}
+
+TEST(FieldDefsTest, LookupFollowsRenamesClearingAndCopies) {
+    TFieldDefs defs;
+    defs.Add(QStringLiteral("idjob"), ftWideString, 1);
+    defs.Add(QStringLiteral("IDJOB"), ftWideString, 1);
+    defs.AddFieldDef();
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("IdJob")), 0) << "the first of a name";
+    EXPECT_EQ(defs.IndexOf(QString()), 2);
+
+    defs[0].SetName(QStringLiteral("status"));
+    defs[2].SetName(QStringLiteral("mensagem"));
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("idjob")), 1);
+    EXPECT_EQ(defs.Find(QStringLiteral("STATUS")), &defs[0]);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Mensagem")), 2);
+    EXPECT_EQ(defs.IndexOf(QString()), -1);
+    defs.Add(QStringLiteral("Status"), ftWideString, 1);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("status")), 0);
+
+    TFieldDefs copy;
+    copy.Add(QStringLiteral("old"), ftWideString, 1);
+    copy.Assign(defs);
+    EXPECT_EQ(copy.IndexOf(QStringLiteral("old")), -1);
+    EXPECT_EQ(copy.IndexOf(QStringLiteral("MENSAGEM")), 2);
+
+    defs.Clear();
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("idjob")), -1);
+    defs.Add(QStringLiteral("telefone"), ftWideString, 1);
+    EXPECT_EQ(defs.IndexOf(QStringLiteral("Telefone")), 0);
 }
 
 TEST(FDMemTableTest, DefinitionsAndFieldShapeChangeOnlyWhileClosed) {
@@ -209,6 +298,23 @@ TEST(FDMemTableTest, TextIsCutToTheFieldSizeAndNullIsNotEmpty) {
     table->Post();
     EXPECT_EQ(a.AsString(), "abcde");
     EXPECT_EQ(b.AsString().size(), 255);
+
+    // A cut never leaves half of a surrogate pair (a = 5 code units).
+    struct Cut {
+        const char16_t* text;
+        const char16_t* stored;
+    } cuts[] = {
+        {u"abcd\U0001F600", u"abcd"},
+        {u"abc\U0001F600x", u"abc\U0001F600"},
+        {u"abcde\U0001F600", u"abcde"},
+        {u"\U0001F600\U0001F600\U0001F600", u"\U0001F600\U0001F600"},
+    };
+    for (const Cut& c : cuts) {
+        table->Edit();
+        a.SetAsString(QString::fromUtf16(c.text));
+        table->Post();
+        EXPECT_EQ(a.AsString(), QString::fromUtf16(c.stored));
+    }
 
     table->Edit();
     a.SetAsString(QString());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/http/HTTPReplyReader.h"
 #include "platform/http/IdException.h"
@@ -15,9 +16,9 @@ struct TReadReply {
     bool unread = false;
 };
 
-TReadReply ReadReply(const QByteArray& raw, qsizetype piece) {
+TReadReply ReadReply(const QByteArray& raw, qsizetype piece, const THTTPReplyLimits& limits = {}) {
     TMemoryByteSource source(raw, piece);
-    THTTPReplyReader reader(source);
+    THTTPReplyReader reader(source, limits);
     TReadReply reply;
     reply.head = reader.ReadHead();
     reply.body = reader.ReadBody(reply.head);
@@ -27,6 +28,24 @@ TReadReply ReadReply(const QByteArray& raw, qsizetype piece) {
 }
 
 const qsizetype kPieces[] = {1, 3, 1 << 20};
+
+TEST(HTTPBodyBuffer, TakesBackWhatWasAppendedAcrossBlocks) {
+    const QList<QList<QByteArray>> cases = {
+        {}, {"", ""}, {"abc"}, {"abcd"}, {"ab", "cdefghij", "", "k"}, {"abcdefghijklmnopq"},
+    };
+    for (const QList<QByteArray>& pieces : cases) {
+        SCOPED_TRACE(pieces.join('|').toStdString());
+        THTTPBodyBuffer body(4);
+        for (const QByteArray& piece : pieces) {
+            body.Append(piece.constData(), piece.size());
+        }
+        EXPECT_EQ(body.Size(), pieces.join().size());
+        EXPECT_EQ(body.Take(), pieces.join());
+        EXPECT_EQ(body.Size(), 0);
+        body.Append("z", 1);
+        EXPECT_EQ(body.Take(), QByteArray("z")) << "usable again after Take";
+    }
+}
 
 TEST(HTTPReplyReader, StatusCodeIsTheNumberAfterTheFirstSpace) {
     struct Case {
@@ -89,13 +108,20 @@ TEST(HTTPReplyReader, FindsTheEndOfTheBodyByTheMessageLengthRules) {
          "HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n"
          "ok",
          201, "ok", false, false},
+        {"so are 102, 103 and any other 1xx but 101",
+         "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n"
+         "HTTP/1.1 199 Whatever\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         200, "ok", false, false},
+        {"101 is a final reply", "HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
+         101, "", false, true},
         {"a close mid-body ends the body there",
          "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial", 200, "partial", true, false},
         {"a close mid-chunk ends the body there",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n10\r\nabc", 200,
          "helloabc", true, false},
-        {"a close mid-headers ends the reply there",
-         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Cut: ha", 200, "", true, false},
+        {"a close among the trailers leaves the body whole",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\nX-T: 1\r\n", 200,
+         "hi", true, false},
     };
     for (const Case& c : cases) {
         for (qsizetype piece : kPieces) {
@@ -154,9 +180,20 @@ TEST(HTTPReplyReader, LineLimitHoldsForEveryLineKind) {
 }
 
 TEST(HTTPReplyReader, RefusesWhatCannotBeAReply) {
-    EXPECT_THROW(ReadReply("", 1), EIdConnClosedGracefully);
-    EXPECT_THROW(ReadReply("HTTP/1.1 100 Continue\r\n\r\n", 1), EIdConnClosedGracefully)
-        << "the final reply never came";
+    // A close before the empty line that ends the headers leaves no reply.
+    const QByteArray cutShort[] = {
+        "",
+        "HTTP/1.1 200 OK",
+        "HTTP/1.1 200 OK\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Cut: ha",
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n",
+        "HTTP/1.1 100 Continue\r\n\r\n",  // the final reply never came
+        "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n",
+    };
+    for (const QByteArray& raw : cutShort) {
+        SCOPED_TRACE(raw.toStdString());
+        EXPECT_THROW(ReadReply(raw, 1), EIdConnClosedGracefully);
+    }
     const QByteArray badChunks[] = {
         "zz\r\nhello\r\n0\r\n\r\n",
         "\r\nhello\r\n0\r\n\r\n",
@@ -171,6 +208,143 @@ TEST(HTTPReplyReader, RefusesWhatCannotBeAReply) {
         } catch (const EIdException& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Invalid chunked transfer coding."));
         }
+    }
+}
+
+// Hands out a head, then the same filler without end; it gives up (closes)
+// only after far more bytes than any limit of the tests, so a reader that
+// keeps reading is caught by the count of bytes it took.
+class TEndlessByteSource : public TByteSource {
+  public:
+    TEndlessByteSource(QByteArray head, QByteArray filler)
+        : head_(std::move(head)), filler_(std::move(filler)) {}
+    qsizetype Receive(char* buffer, qsizetype size) override {
+        if (handedOut_ >= kGiveUpAfter) {
+            return 0;
+        }
+        for (qsizetype i = 0; i < size; ++i, ++handedOut_) {
+            buffer[i] = handedOut_ < head_.size()
+                            ? head_[handedOut_]
+                            : filler_[(handedOut_ - head_.size()) % filler_.size()];
+        }
+        return size;
+    }
+    qint64 HandedOut() const { return handedOut_; }
+    static constexpr qint64 kGiveUpAfter = 8 << 20;
+
+  private:
+    QByteArray head_;
+    QByteArray filler_;
+    qint64 handedOut_ = 0;
+};
+
+constexpr THTTPReplyLimits kLowLimits{
+    .MaxHeaderLines = 4, .MaxHeaderBytes = 100, .MaxInterimReplies = 2, .MaxBodyBytes = 10};
+
+TEST(HTTPReplyReader, EveryLimitHoldsAndAReplyAtItPasses) {
+    struct Case {
+        const char* why;
+        QByteArray raw;
+        const char* failure;  // nullptr: read in full
+    } cases[] = {
+        {"status line and three headers", "HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n",
+         nullptr},
+        {"a fourth header", "HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n\r\n",
+         "Reply headers too large: more than 4 lines."},
+        {"folded lines count", "HTTP/1.1 200 OK\r\nA: 1\r\n 2\r\n 3\r\n 4\r\n\r\n",
+         "Reply headers too large: more than 4 lines."},
+        {"trailers count with the head",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: 1\r\nU: 2\r\nV: 3\r\n\r\n",
+         "Reply headers too large: more than 4 lines."},
+        {"bytes of the lines", "HTTP/1.1 200 OK\r\nA: " + QByteArray(84, 'a') + "\r\n\r\n",
+         "Reply headers too large: more than 100 bytes."},
+        {"two interim replies",
+         "HTTP/1.1 103 Early Hints\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 None\r\n\r\n",
+         nullptr},
+        {"a third interim reply",
+         "HTTP/1.1 103 A\r\n\r\nHTTP/1.1 103 B\r\n\r\nHTTP/1.1 103 C\r\n\r\nHTTP/1.1 204 "
+         "None\r\n\r\n",
+         "Too many interim replies: more than 2."},
+        {"body to the close at the limit", "HTTP/1.1 200 OK\r\n\r\n0123456789", nullptr},
+        {"body to the close past it", "HTTP/1.1 200 OK\r\n\r\n0123456789X",
+         "Reply too large: more than 10 bytes."},
+        {"Content-Length at the limit", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789",
+         nullptr},
+        {"a Content-Length past it fails before any byte of the body",
+         "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n", "Reply too large: more than 10 bytes."},
+        {"chunked at the limit, sizes and line ends counted",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", nullptr},
+        {"chunked past it",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "Reply too large: more than 10 bytes."},
+        {"a chunk size past it fails before the chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nB\r\n",
+         "Reply too large: more than 10 bytes."},
+        {"multipart past it",
+         "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n0123456789\r\n"
+         "--b--\r\n",
+         "Reply too large: more than 10 bytes."},
+        {"an error reply's body too", "HTTP/1.1 500 Oops\r\nContent-Length: 11\r\n\r\n0123456789X",
+         "Reply too large: more than 10 bytes."},
+    };
+    for (const Case& c : cases) {
+        for (qsizetype piece : kPieces) {
+            SCOPED_TRACE(testing::Message() << c.why << ", pieces of " << piece);
+            try {
+                ReadReply(c.raw, piece, kLowLimits);
+                EXPECT_EQ(c.failure, nullptr) << "no failure";
+            } catch (const EIdReplyTooLarge& e) {
+                EXPECT_EQ(e.Message(), QString::fromLatin1(c.failure ? c.failure : "no failure"));
+            }
+        }
+    }
+    EXPECT_THROW(ReadReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n"
+                           "7FFFFFFFFFFFFFFF\r\n",
+                           1 << 20),
+                 EIdReplyTooLarge)
+        << "the largest chunk size meets the default limit without overflow";
+}
+
+TEST(HTTPReplyReader, StopsReadingAServerThatSendsWithoutEnd) {
+    struct Case {
+        const char* why;
+        QByteArray head;
+        QByteArray filler;
+        QString failure;
+    } cases[] = {
+        {"header lines", "HTTP/1.1 200 OK\r\n", "X-Filler: vvvvvvvv\r\n",
+         QStringLiteral("Reply headers too large: more than 1000 lines.")},
+        {"interim replies", "", "HTTP/1.1 103 Early Hints\r\n\r\n",
+         QStringLiteral("Too many interim replies: more than 50.")},
+        {"a body to the close", "HTTP/1.1 200 OK\r\n\r\n", "{",
+         QStringLiteral("Reply too large: more than 65536 bytes.")},
+        {"empty chunk extensions around one-byte chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "1;" + QByteArray(1000, 'e') + "\r\nx\r\n",
+         QStringLiteral("Reply too large: more than 65536 bytes.")},
+        {"a multipart body that never closes",
+         "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n", "--b\r\n",
+         QStringLiteral("Reply too large: more than 65536 bytes.")},
+        {"a closing delimiter line that never ends",
+         "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b--", " ",
+         QStringLiteral("Reply too large: more than 65536 bytes.")},
+    };
+    const THTTPReplyLimits limits{
+        .MaxHeaderLines = 1000, .MaxInterimReplies = 50, .MaxBodyBytes = 65536};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TEndlessByteSource source(c.head, c.filler);
+        THTTPReplyReader reader(source, limits);
+        try {
+            THTTPReplyHead head = reader.ReadHead();
+            reader.ReadBody(head);
+            ADD_FAILURE() << "no failure";
+        } catch (const EIdReplyTooLarge& e) {
+            EXPECT_EQ(e.Message(), c.failure);
+        }
+        // The limit met as the bytes arrive: one read of the reader's at most
+        // beyond it, never the whole stream.
+        EXPECT_LT(source.HandedOut(), 65536 + 2 * 16384);
     }
 }
 

@@ -141,6 +141,10 @@ TEST(IdHTTP, SuccessRepliesReturnTheirBody) {
         {"100 then the real reply",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond",
          Then::KeepOpen, 200, "second"},
+        {"interim replies other than 100 are passed over too",
+         "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </ws/a.css>\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfinal",
+         Then::KeepOpen, 200, "final"},
         {"chunked",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nchun\r\n3\r\nked\r\n0\r\n"
          "X-Checksum: 7\r\n\r\n",
@@ -162,7 +166,7 @@ TEST(IdHTTP, SuccessRepliesReturnTheirBody) {
         EXPECT_EQ(http.ResponseCode(), c.code);
     }
     bool trailerSeen = false;
-    server.Enqueue(cases[2].reply);
+    server.Enqueue(cases[3].reply);
     http.Get(server.Url("/ws/s"));
     for (const THTTPHeader& header : http.Response().RawHeaders) {
         trailerSeen = trailerSeen || (header.name == "X-Checksum" && header.value == "7");
@@ -260,6 +264,54 @@ TEST(IdHTTP, TransportFailuresLeaveTheClientUsable) {
     EXPECT_EQ(server.ConnectionCount(), before + 1);
 }
 
+TEST(IdHTTP, AReplyPastALimitOrCutInItsHeadersFailsAndClosesTheConnection) {
+    ScriptedServer server;
+    TIdHTTP http;
+    http.Limits.Reply.MaxHeaderLines = 4;
+    http.Limits.Reply.MaxHeaderBytes = 200;
+    http.Limits.Reply.MaxInterimReplies = 2;
+    http.Limits.Reply.MaxBodyBytes = 100;
+    QByteArray manyLines = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 50; ++i) {
+        manyLines += "X-Line: " + QByteArray::number(i) + "\r\n";
+    }
+    manyLines += "Content-Length: 0\r\n\r\n";
+    struct Case {
+        QByteArray reply;
+        Then then;
+        QString message;
+    } cases[] = {
+        {manyLines, Then::KeepOpen, QStringLiteral("Reply headers too large: more than 4 lines.")},
+        {Ok("x", {"X-Big: " + QByteArray(190, 'b')}), Then::KeepOpen,
+         QStringLiteral("Reply headers too large: more than 200 bytes.")},
+        {QByteArray("HTTP/1.1 103 Early Hints\r\n\r\n").repeated(3) + Ok("late"), Then::KeepOpen,
+         QStringLiteral("Too many interim replies: more than 2.")},
+        {Ok(QByteArray(101, 'j')), Then::KeepOpen,
+         QStringLiteral("Reply too large: more than 100 bytes.")},
+        {ScriptedServer::Response(200, "OK", QByteArray(101, 'j'), {}, false), Then::Close,
+         QStringLiteral("Reply too large: more than 100 bytes.")},
+        // The server died after its status line: no reply, not an empty one.
+        {"HTTP/1.1 200 OK\r\n", Then::Close, QStringLiteral("Connection Closed Gracefully.")},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Le", Then::Close,
+         QStringLiteral("Connection Closed Gracefully.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        server.Enqueue(c.reply, c.then);
+        try {
+            http.Get(server.Url("/ws/"));
+            ADD_FAILURE() << "no failure";
+        } catch (const EIdException& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_FALSE(http.Connected());
+        const int before = server.ConnectionCount();
+        server.Enqueue(Ok("next"), Then::KeepOpen);
+        EXPECT_EQ(http.Get(server.Url("/ws/")), QStringLiteral("next"));
+        EXPECT_EQ(server.ConnectionCount(), before + 1);
+    }
+}
+
 TEST(IdHTTP, ReusesAConnectionOnlyWhileItIsSound) {
     ScriptedServer server;
     TIdHTTP http;
@@ -334,6 +386,43 @@ TEST(IdHTTP, CookiesGoBackOnlyWhereTheyMatch) {
     server.Enqueue(Ok("other host"));
     http.Get(QStringLiteral("http://localhost:%1/ws/a").arg(server.Port()));
     EXPECT_FALSE(server.Request(2).contains("Cookie")) << server.Request(2).toStdString();
+}
+
+TEST(IdHTTP, CookiesStayWithinTheirBoundsAndNeverBreakARequest) {
+    ScriptedServer server;
+    TIdHTTP http;
+    http.Limits.Cookies.MaxPerDomain = 3;
+    http.Limits.Cookies.MaxTotal = 4;
+    http.Limits.Cookies.MaxBytesPerCookie = 40;
+    const QString local = QStringLiteral("http://localhost:%1/ws/").arg(server.Port());
+    const auto cookieSent = [&](const QString& url, const QList<QByteArray>& setCookies) {
+        QList<QByteArray> headers;
+        for (const QByteArray& setCookie : setCookies) {
+            headers.append("Set-Cookie: " + setCookie);
+        }
+        server.Enqueue(Ok("set", headers), Then::KeepOpen);
+        http.Get(url);
+        server.Enqueue(Ok("sent"), Then::KeepOpen);
+        EXPECT_EQ(http.Get(url), QStringLiteral("sent"));
+        const QByteArray request = server.Request(server.RequestCount() - 1);
+        const qsizetype at = request.indexOf("\r\nCookie: ");
+        return at < 0 ? QByteArray()
+                      : request.mid(at + 10, request.indexOf('\r', at + 2) - at - 10);
+    };
+
+    EXPECT_EQ(
+        cookieSent(server.Url("/ws/"),
+                   {"c1=1", "c2=2", "c3=3", "c4=4", "big=" + QByteArray(38, 'b'), "ctl=a\x01z",
+                    "tab=a\tz", "del=a\x7Fz", "ip=1; Domain=.0.0.1", "ip2=1; Domain=0.0.1"}),
+        "c2=2; c3=3; c4=4")
+        << "the oldest of the domain go; too large, control characters and a parent "
+           "domain of an address never stored";
+    EXPECT_EQ(cookieSent(server.Url("/ws/"), {"c2=again", "self=1; Domain=127.0.0.1"}),
+              "c4=4; c2=again; self=1")
+        << "set again, a cookie is the newest; the address itself as domain is the address";
+    EXPECT_EQ(cookieSent(local, {"l1=1", "l2=2"}), "l1=1; l2=2");
+    EXPECT_EQ(cookieSent(server.Url("/ws/"), {}), "c2=again; self=1")
+        << "past the total, the oldest of all went";
 }
 
 }  // namespace

@@ -351,13 +351,29 @@ TEST_F(JSONDisplayText, NumbersThatCannotBeShownFail) {
     EXPECT_EQ(Failure("-1.5e400"), "'-1.5e400' is not a valid floating point value");
 }
 
-TEST_F(JSONDisplayText, NumbersUseTheLocaleSeparatorWithoutGroups) {
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    EXPECT_EQ(Display("1234567"), "1234567");
-    EXPECT_EQ(Display("1.5"), "1,5");
-    EXPECT_EQ(Display("1234567.25"), "1234567,25");
-    EXPECT_EQ(Display("2.0"), "2");
-    EXPECT_EQ(Display("123456789012"), "123456789012");
+// Only the decimal separator is the operator's: digits, the minus sign, the
+// exponent and the absence of group separators stay as the service sent them.
+TEST_F(JSONDisplayText, OnlyTheDecimalSeparatorFollowsTheLocale) {
+    struct LocaleCase {
+        const char* locale;
+        const char* separator;
+    };
+    const LocaleCase locales[] = {
+        {"en_US", "."}, {"de_DE", ","},      {"pt_BR", ","},
+        {"sv_SE", ","}, {"ar_EG", "\u066B"}, {"fa_IR", "\u066B"},
+    };
+    for (const LocaleCase& l : locales) {
+        SCOPED_TRACE(l.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(l.locale)));
+        const QString sep = QString::fromUtf8(l.separator);
+        EXPECT_EQ(Display("12"), "12");
+        EXPECT_EQ(Display("-2.25"), "-2" + sep + "25");
+        EXPECT_EQ(Display("1234567"), "1234567");
+        EXPECT_EQ(Display("1234567.25"), "1234567" + sep + "25");
+        EXPECT_EQ(Display("2.0"), "2");
+        EXPECT_EQ(Display("-1.5e21"), "-1" + sep + "5e+21");
+        EXPECT_EQ(Display("123456789012"), "123456789012");
+    }
 }
 
 TEST_F(JSONDisplayText, WordsStringsAndContainers) {

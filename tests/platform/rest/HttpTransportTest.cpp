@@ -8,6 +8,7 @@
 
 #include "platform/rest/HttpTransport.h"
 #include "platform/rest/RESTException.h"
+#include "tests/platform/rest/DripPeer.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
@@ -18,6 +19,10 @@ namespace {
 using Then = ScriptedServer::Then;
 
 const QString kUnknown = QStringLiteral("Execution of request terminated with unknown error");
+
+QString ReadError(int code) {
+    return QStringLiteral("Error reading data: (%1) %2").arg(code).arg(strerror(code));
+}
 
 // Runs the GET and returns the stack's text of its failure, or nothing when a
 // reply came.
@@ -34,6 +39,14 @@ std::optional<QString> FailureOf(THttpTransport& transport, const QString& url,
         EXPECT_TRUE(e.Message().startsWith(prefix)) << e.Message().toStdString();
         return e.Message().mid(prefix.size());
     }
+}
+
+// The same, by a transport of its own with these limits.
+std::optional<QString> FailureWithin(const THttpLimits& limits, const QString& url,
+                                     THttpReply* reply = nullptr) {
+    THttpTransport transport;
+    transport.SetLimits(limits);
+    return FailureOf(transport, url, reply);
 }
 
 QByteArray Redirect(int status, const QByteArray& location) {
@@ -54,13 +67,27 @@ TEST(HttpTransport, FailuresWithoutAReplyCarryTheStacksText) {
         QString message;
     } cases[] = {
         {"closed before the status line", std::nullopt, Then::Close, kUnknown},
+        {"reset before any byte", std::nullopt, Then::Reset, kUnknown},
         {"no valid status line", QByteArray("garbage\r\n\r\n"), Then::Close, kUnknown},
+        // A head that never ended is no reply at all, not an empty one.
+        {"closed after the status line", QByteArray("HTTP/1.1 200 OK\r\n"), Then::Close, kUnknown},
+        {"closed inside a header", QByteArray("HTTP/1.1 200 OK\r\nContent-Ty"), Then::Close,
+         kUnknown},
+        {"reset after a header", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n"),
+         Then::Reset, kUnknown},
+        {"closed after an interim reply's head",
+         QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"), Then::Close, kUnknown},
         {"reset in the middle of the body",
          QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":["), Then::Reset,
-         QStringLiteral("Error reading data: (%1) %2").arg(ECONNRESET).arg(strerror(ECONNRESET))},
+         ReadError(ECONNRESET)},
         {"chunked coding broken off",
          QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Then::Close,
-         QStringLiteral("Error reading data: (%1) %2").arg(EPROTO).arg(strerror(EPROTO))},
+         ReadError(EPROTO)},
+        // libcurl's own bound on one header line, whatever the header.
+        {"a header line longer than the stack takes",
+         "HTTP/1.1 200 OK\r\nSet-Cookie: a=" + QByteArray(150'000, 'a') +
+             "\r\nContent-Length: 2\r\n\r\n{}",
+         Then::Close, ReadError(EMSGSIZE)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -75,6 +102,78 @@ TEST(HttpTransport, FailuresWithoutAReplyCarryTheStacksText) {
     }
 }
 
+TEST(HttpTransport, RepliesPastTheSizeLimitsFail) {
+    const QString tooLarge = QStringLiteral("Reply too large: more than 1000 bytes");
+    const QByteArray head = "HTTP/1.1 200 OK\r\n";
+    QByteArray interims;
+    for (int i = 0; i < 40; ++i) {
+        interims += "HTTP/1.1 100 Continue\r\n\r\n";
+    }
+    QByteArray manyHeaders;
+    for (int i = 0; i < 20; ++i) {
+        manyHeaders += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(50, 'x') + "\r\n";
+    }
+    struct Case {
+        const char* why;
+        QByteArray reply;
+        std::optional<QString> failure;
+    } cases[] = {
+        {"a body of exactly the limit", ScriptedServer::Response(200, "OK", QByteArray(1000, 'a')),
+         std::nullopt},
+        {"one byte more", ScriptedServer::Response(200, "OK", QByteArray(1001, 'a')), tooLarge},
+        {"far more, stopped early", ScriptedServer::Response(200, "OK", QByteArray(100'000, 'a')),
+         tooLarge},
+        {"chunked, each chunk small",
+         head + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray("1\r\na\r\n").repeated(1001) +
+             "0\r\n\r\n",
+         tooLarge},
+        {"no length, up to the close", head + "\r\n" + QByteArray(1001, 'a'), tooLarge},
+        {"headers past their bound", head + manyHeaders + "Content-Length: 0\r\n\r\n",
+         ReadError(EMSGSIZE)},
+        {"trailers past the bound",
+         head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n" + manyHeaders + "\r\n",
+         ReadError(EMSGSIZE)},
+        {"interim replies without end", interims + head + "Content-Length: 0\r\n\r\n",
+         ReadError(EMSGSIZE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScriptedServer server;
+        server.Enqueue(c.reply);
+        THttpLimits limits;
+        limits.MaxBodyBytes = 1000;
+        limits.MaxHeaderBytes = 1000;
+        THttpReply reply;
+        EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x"), &reply), c.failure);
+        if (!c.failure) {
+            EXPECT_EQ(reply.Body.size(), 1000);
+        }
+    }
+}
+
+TEST(HttpTransport, SlowDripIsDroppedAtTheSpeedFloor) {
+    // 800 bytes a second for three seconds: below the floor of 1 KB/s.
+    DripPeer peer(
+        {{"HTTP/1.1 200 OK\r\nContent-Length: 2400\r\n\r\n", QByteArray(200, 'a'), 12, 250}});
+    THttpLimits limits;
+    limits.StallTimeoutSeconds = 1;
+    EXPECT_EQ(FailureWithin(limits, peer.Url("/ws/x")), kUnknown);
+}
+
+TEST(HttpTransport, OneRequestEndsAtItsTimeCeilingAcrossRedirects) {
+    // Two hops of at least 400 ms each, both well above the speed floor:
+    // neither passes the ceiling alone, together they do.
+    const QByteArray piece(100, 'a');
+    DripPeer peer(
+        {{"HTTP/1.1 302 Found\r\nLocation: /ws/y\r\nConnection: close\r\n"
+          "Content-Length: 1000\r\n\r\n",
+          piece, 10, 40},
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n", piece, 10, 40}});
+    THttpLimits limits;
+    limits.TotalTimeoutMs = 600;
+    EXPECT_EQ(FailureWithin(limits, peer.Url("/ws/x")), kUnknown);
+}
+
 TEST(HttpTransport, RefusedConnectionIsAnUnknownError) {
     RefusingPort port;
     THttpTransport transport;
@@ -84,9 +183,9 @@ TEST(HttpTransport, RefusedConnectionIsAnUnknownError) {
 TEST(HttpTransport, StalledTransferEndsAtTheTimeLimit) {
     ScriptedServer server;
     server.EnqueueNoReply(Then::KeepOpen);
-    THttpTransport transport;
-    transport.SetStallTimeoutSeconds(1);
-    EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")), kUnknown);
+    THttpLimits limits;
+    limits.StallTimeoutSeconds = 1;
+    EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x")), kUnknown);
 }
 
 TEST(HttpTransport, EarlyEndOfTheBodyKeepsWhatCame) {
@@ -217,13 +316,25 @@ TEST(HttpTransport, RedirectTargets) {
     }
 }
 
-TEST(HttpTransport, RedirectToAnotherSchemeIsRefused) {
-    ScriptedServer server;
-    server.Enqueue(Redirect(302, "ftp://files.example/x"));
-    THttpTransport transport;
-    EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")),
-              QStringLiteral("Error connecting to server: files.example"));
-    EXPECT_EQ(server.RequestCount(), 1);
+TEST(HttpTransport, RedirectToAnotherSchemeIsRefusedByName) {
+    struct Case {
+        QByteArray location;
+        QString scheme;
+    } cases[] = {
+        {"ftp://files.example/x", "ftp"},
+        {"file:///etc/passwd", "file"},
+        {"FILE:/etc/passwd", "file"},
+        {"javascript:alert(1)", "javascript"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        ScriptedServer server;
+        server.Enqueue(Redirect(302, c.location));
+        THttpTransport transport;
+        EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")),
+                  QStringLiteral("Redirect to an unsupported scheme: ") + c.scheme);
+        EXPECT_EQ(server.RequestCount(), 1);
+    }
 }
 
 TEST(HttpTransport, RedirectIsTheReplyWhenNotFollowed) {

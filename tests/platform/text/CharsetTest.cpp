@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <vector>
+
 #include "platform/text/Charset.h"
 #include "tests/support/QtPrinters.h"
 
@@ -68,6 +72,70 @@ TEST(Charset, DecodesByRegisteredNameElseBytewise) {
               QStringLiteral("A"));
     for (const char* name : {"UTF-8", "iso-8859-2", "UTF-16BE", "unknown"}) {
         EXPECT_TRUE(DecodeText(QByteArray(), QString::fromLatin1(name)).isEmpty()) << name;
+    }
+}
+
+// Aliases that the converter library does not file as registry names.
+TEST(Charset, RegisteredAliasesDecodeInTheirCharacterSet) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* text;
+    } cases[] = {
+        {"ISO_8859-1", "\xE7", u"\u00E7"},    {"ISO_8859-2", "\xB1", u"\u0105"},
+        {"ISO_8859-15", "\xA4", u"\u20AC"},   {"csISO885915", "\xA4", u"\u20AC"},
+        {"csUTF8", "\xC3\xA7", u"\u00E7"},    {"cswindows1252", "\x80", u"\u20AC"},
+        {"CSWINDOWS1252", "\x80", u"\u20AC"}, {"csPC850Multilingual", "\x87", u"\u00E7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeText(c.bytes, QString::fromLatin1(c.name)), QString::fromUtf16(c.text));
+    }
+}
+
+struct RegistryRow {
+    QString label;
+    QString name;
+};
+
+std::vector<RegistryRow> ReadRegistry() {
+    std::vector<RegistryRow> rows;
+    QFile file(QStringLiteral(SMSJOBS_SOURCE_DIR "/platform/text/iana-charsets.tsv"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return rows;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        const QStringList columns = line.split(u'\t');
+        if (columns.size() == 3) {
+            rows.push_back({columns[0], columns[1]});
+        }
+    }
+    return rows;
+}
+
+// Every name and alias of the registry, in any letter case, finds the same
+// character set as the registered name: all of them are known or none is, and
+// all decode alike.
+TEST(Charset, EveryRegisteredNameAndAliasFindsItsCharacterSet) {
+    const std::vector<RegistryRow> rows = ReadRegistry();
+    ASSERT_FALSE(rows.empty()) << "the registry file was not read";
+    QByteArray sample;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        sample.append(static_cast<char>(b));
+    }
+    for (const RegistryRow& row : rows) {
+        SCOPED_TRACE(row.label.toStdString() + " of " + row.name.toStdString());
+        const bool known = IsKnownCharset(row.name);
+        for (const QString& spelling : {row.label, row.label.toUpper(), row.label.toLower()}) {
+            EXPECT_EQ(IsKnownCharset(spelling), known) << spelling.toStdString();
+        }
+        if (known) {
+            EXPECT_EQ(DecodeText(sample, row.label), DecodeText(sample, row.name));
+        }
     }
 }
 
