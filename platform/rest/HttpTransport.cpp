@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -440,12 +441,31 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
         throw ERESTException(NoReplyText());
     }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    Exchange exchange(limits_);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    const CURLcode code = curl_easy_perform(h);
+    // A kept-alive connection that the server closed while it sat idle can
+    // fail the next request before any byte of a reply has come, and libcurl
+    // does not always send it again by itself (a failed send is not). The
+    // GET is safe to repeat: it goes out once more, on a new connection.
+    std::optional<Exchange> attempt;
+    CURLcode code = CURLE_OK;
+    for (int tries = 0; tries < 2; ++tries) {
+        attempt.emplace(limits_);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &*attempt);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &*attempt);
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, tries > 0 ? 1L : 0L);
+        code = curl_easy_perform(h);
+        long newConnections = 0;
+        curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &newConnections);
+        const bool staleConnection =
+            newConnections == 0 && attempt->headerBytes == 0 &&
+            (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING);
+        if (!staleConnection) {
+            break;
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+    Exchange& exchange = *attempt;
 
     if (exchange.bodyTooLarge) {
         throw ERESTException(

@@ -188,6 +188,34 @@ TEST(HttpTransport, StalledTransferEndsAtTheTimeLimit) {
     EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x")), kUnknown);
 }
 
+TEST(HttpTransport, KeptConnectionThatDiesUnansweredIsReplacedOnce) {
+    // The second GET goes out on the kept connection, which the server drops
+    // without a byte of reply: it is sent again on a new connection. A new
+    // connection that dies the same way is a failure.
+    for (const bool secondDies : {false, true}) {
+        SCOPED_TRACE(secondDies ? "the new connection dies too" : "the new connection answers");
+        ScriptedServer server;
+        server.Enqueue(ScriptedServer::Response(200, "OK", "one"), Then::KeepOpen);
+        server.EnqueueNoReply(Then::Reset);
+        if (secondDies) {
+            server.EnqueueNoReply(Then::Reset);
+        } else {
+            server.Enqueue(ScriptedServer::Response(200, "OK", "two"));
+        }
+        THttpTransport transport;
+        THttpReply reply;
+        ASSERT_EQ(FailureOf(transport, server.Url("/ws/x"), &reply), std::nullopt);
+        EXPECT_EQ(reply.Body, QByteArray("one"));
+        const std::optional<QString> failure = FailureOf(transport, server.Url("/ws/y"), &reply);
+        EXPECT_EQ(failure, secondDies ? std::optional<QString>(kUnknown) : std::nullopt);
+        if (!secondDies) {
+            EXPECT_EQ(reply.Body, QByteArray("two"));
+        }
+        EXPECT_EQ(server.RequestCount(), 3);
+        EXPECT_EQ(server.ConnectionCount(), 2);
+    }
+}
+
 TEST(HttpTransport, EarlyEndOfTheBodyKeepsWhatCame) {
     ScriptedServer server;
     server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":[]}");
