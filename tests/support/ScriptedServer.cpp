@@ -103,27 +103,37 @@ int ScriptedServer::ConnectionCount() const {
     return connections_;
 }
 
-bool ScriptedServer::WaitForRequests(int count, int timeoutMs) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return requests_.size() >= count; });
-}
-
 int ScriptedServer::ClosedConnectionCount() const {
     std::lock_guard lock(mutex_);
     return closedConnections_;
 }
 
-bool ScriptedServer::WaitForClosedConnections(int count, int timeoutMs) const {
+ScriptedServer::Tally ScriptedServer::TallyLocked() const {
+    return {static_cast<int>(requests_.size()), connections_, closedConnections_};
+}
+
+bool ScriptedServer::WaitUntil(const std::function<bool(const Tally&)>& ready) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return closedConnections_ >= count; });
+    return changed_.wait_for(lock, waitBound_, [&] { return ready(TallyLocked()); });
+}
+
+void ScriptedServer::SetWaitBound(std::chrono::milliseconds bound) {
+    std::lock_guard lock(mutex_);
+    waitBound_ = bound;
 }
 
 void ScriptedServer::CountClosed() {
     {
         std::lock_guard lock(mutex_);
         ++closedConnections_;
+    }
+    changed_.notify_all();
+}
+
+void ScriptedServer::CountAccepted() {
+    {
+        std::lock_guard lock(mutex_);
+        ++connections_;
     }
     changed_.notify_all();
 }
@@ -217,8 +227,7 @@ void ScriptedServer::Serve() {
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 connections.push_back({fd, {}});
-                std::lock_guard lock(mutex_);
-                ++connections_;
+                CountAccepted();
             }
         }
     }

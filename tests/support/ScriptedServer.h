@@ -10,8 +10,10 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -47,13 +49,29 @@ class ScriptedServer {
     int RequestCount() const;
     // Connections accepted so far.
     int ConnectionCount() const;
-    // Waits (bounded) until at least count requests have arrived.
-    bool WaitForRequests(int count, int timeoutMs = 5000) const;
-    // Connections this server has closed or dropped so far, and a bounded
-    // wait for them: a client's reuse of an idle connection that the server
-    // has closed is tested only once the close has happened.
+    // Connections this server has closed or dropped so far: a client's reuse
+    // of an idle connection that the server has closed is tested only once
+    // the close has happened.
     int ClosedConnectionCount() const;
-    bool WaitForClosedConnections(int count, int timeoutMs = 5000) const;
+
+    // What the server has seen so far.
+    struct Tally {
+        int requests = 0;
+        int connections = 0;
+        int closedConnections = 0;
+    };
+    // Waits until ready(tally) holds, for at most the wait bound; false when
+    // the bound ran out first. The one wait of the server: the test's thread
+    // sleeps on the server's own notifications, never on a fixed delay.
+    bool WaitUntil(const std::function<bool(const Tally&)>& ready) const;
+    bool WaitForRequests(int count) const {
+        return WaitUntil([count](const Tally& t) { return t.requests >= count; });
+    }
+    bool WaitForClosedConnections(int count) const {
+        return WaitUntil([count](const Tally& t) { return t.closedConnections >= count; });
+    }
+    // The bound of every wait: 5 seconds unless a test sets another.
+    void SetWaitBound(std::chrono::milliseconds bound);
 
     // A complete reply: status line, the given header lines, Content-Length
     // (unless withLength is false) and the body.
@@ -76,6 +94,8 @@ class ScriptedServer {
     // the connection was closed.
     bool HandleRequests(Connection& connection);
     void CountClosed();
+    void CountAccepted();
+    Tally TallyLocked() const;
 
     LoopbackListener listener_;
     std::thread thread_;
@@ -86,4 +106,5 @@ class ScriptedServer {
     QList<QByteArray> requests_;
     int connections_ = 0;
     int closedConnections_ = 0;
+    std::chrono::milliseconds waitBound_{5000};
 };
