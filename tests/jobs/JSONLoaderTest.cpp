@@ -13,6 +13,7 @@
 #include "platform/data/FDMemTable.h"
 #include "platform/json/JSONValue.h"
 #include "platform/rest/RESTResponse.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -158,14 +159,12 @@ TEST_F(DirectLoader, LongTextIsCutToTheFieldSize) {
 }
 
 TEST_F(DirectLoader, DisplayTextFailureKeepsThePartlyFilledRow) {
-    try {
-        loader.UpdateDataSet(
-            *Json(R"([{"a":"1","n":"2","b":"3"},{"a":"4","n":12345678901234567890123,"b":"5"}])"));
-        ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(),
-                  QStringLiteral("'12345678901234567890123' is not a valid integer value"));
-    }
+    EXPECT_EQ(
+        FailureText([&] {
+            loader.UpdateDataSet(*Json(
+                R"([{"a":"1","n":"2","b":"3"},{"a":"4","n":12345678901234567890123,"b":"5"}])"));
+        }),
+        QStringLiteral("'12345678901234567890123' is not a valid integer value"));
     EXPECT_EQ(table.State(), dsBrowse);
     EXPECT_FALSE(table.ControlsDisabled());
     EXPECT_EQ(table.RecNo(), 2) << "the first row is not made current";
@@ -198,12 +197,7 @@ class JobTableAdapter : public testing::Test {
         THttpReply reply;
         reply.StatusCode = status;
         reply.Body = body;
-        try {
-            response.SetReply(std::move(reply), QStringLiteral("UTF-8"));
-            return std::nullopt;
-        } catch (const Exception& e) {
-            return e.Message();
-        }
+        return FailureText([&] { response.SetReply(std::move(reply), QStringLiteral("UTF-8")); });
     }
 
     TFDMemTable table;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/FailureText.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
@@ -665,13 +666,11 @@ TEST_P(ReferenceServiceTest, ListensOnLoopbackOnly) {
 TEST(ReferenceServiceStartTest, FailsWithAClearMessageWithoutPhp) {
     for (const TServiceStack stack : kServiceStacks) {
         SCOPED_TRACE(testing::PrintToString(stack));
-        try {
-            TReferenceService service(stack, QStringLiteral("/nonexistent/php"));
-            ADD_FAILURE() << "started on " << service.Host().toStdString();
-        } catch (const std::runtime_error& error) {
-            EXPECT_THAT(error.what(), HasSubstr("/nonexistent/php"));
-            EXPECT_THAT(error.what(), HasSubstr("php-cli"));
-        }
+        const auto failure = ThrownBy<std::runtime_error>(
+            [&] { TReferenceService service(stack, QStringLiteral("/nonexistent/php")); });
+        ASSERT_TRUE(failure) << "started";
+        EXPECT_THAT(failure->what(), HasSubstr("/nonexistent/php"));
+        EXPECT_THAT(failure->what(), HasSubstr("php-cli"));
     }
 }
 
@@ -706,23 +705,19 @@ TEST(ReferenceServiceStartTest, NginxStackFailsLoudlyWithoutADatabaseServer) {
     const QByteArray port = QByteArray::number(refusing.Port());
     {
         const TScopedEnvironment environment({{"PGHOST", QByteArray()}});
-        try {
-            TReferenceService service(TServiceStack::NginxPostgres);
-            ADD_FAILURE() << "started on " << service.Host().toStdString();
-        } catch (const std::runtime_error& error) {
-            EXPECT_THAT(error.what(), HasSubstr("PGHOST is not set"));
-            EXPECT_THAT(error.what(), HasSubstr("pg_virtualenv"));
-        }
+        const auto failure = ThrownBy<std::runtime_error>(
+            [] { TReferenceService service(TServiceStack::NginxPostgres); });
+        ASSERT_TRUE(failure) << "started";
+        EXPECT_THAT(failure->what(), HasSubstr("PGHOST is not set"));
+        EXPECT_THAT(failure->what(), HasSubstr("pg_virtualenv"));
     }
     {
         const TScopedEnvironment environment({{"PGHOST", "127.0.0.1"}, {"PGPORT", port}});
-        try {
-            TReferenceService service(TServiceStack::NginxPostgres);
-            ADD_FAILURE() << "started on " << service.Host().toStdString();
-        } catch (const std::runtime_error& error) {
-            EXPECT_THAT(error.what(), HasSubstr("PostgreSQL server"));
-            EXPECT_THAT(error.what(), HasSubstr("PGPORT=" + port.toStdString()));
-        }
+        const auto failure = ThrownBy<std::runtime_error>(
+            [] { TReferenceService service(TServiceStack::NginxPostgres); });
+        ASSERT_TRUE(failure) << "started";
+        EXPECT_THAT(failure->what(), HasSubstr("PostgreSQL server"));
+        EXPECT_THAT(failure->what(), HasSubstr("PGPORT=" + port.toStdString()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/http/IdException.h"
 #include "service/JobService.h"
 #include "service/Requisicao.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 
@@ -75,14 +76,12 @@ TEST_F(RequisicaoServiceTest, PostPutAndDeleteChangeWhatTheNextSearchFinds) {
     requisicao_.DELETE(QStringLiteral("sJobSMS.php?idjob=") + idjob);
     EXPECT_TRUE(JobsOf(telefone).isEmpty());
 
-    try {
-        requisicao_.DELETE(QStringLiteral("sJobSMS.php?idjob=") + idjob);
-        ADD_FAILURE() << "a second delete found the job";
-    } catch (const EIdHTTPProtocolException& e) {
-        EXPECT_EQ(e.ErrorCode(), 404);
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("HTTP/1.1 404"))) << e.what();
-        EXPECT_TRUE(e.ErrorMessage().contains(QStringLiteral("\"error\""))) << e.what();
-    }
+    const auto failure = ThrownBy<EIdHTTPProtocolException>(
+        [&] { requisicao_.DELETE(QStringLiteral("sJobSMS.php?idjob=") + idjob); });
+    ASSERT_TRUE(failure) << "a second delete found the job";
+    EXPECT_EQ(failure->ErrorCode(), 404);
+    EXPECT_TRUE(failure->Message().startsWith(QStringLiteral("HTTP/1.1 404"))) << failure->what();
+    EXPECT_TRUE(failure->ErrorMessage().contains(QStringLiteral("\"error\""))) << failure->what();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "service/Diretory.h"
 #include "service/JobService.h"
 #include "service/Requisicao.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -118,12 +119,11 @@ TEST_F(RequisicaoTest, RepliesAndFailuresReachTheCaller) {
     EXPECT_EQ(requisicao_.HTTP->ResponseCode(), 204);
 
     server_.Enqueue(ScriptedServer::Response(302, "Found", "", {"Location: /ws/outro.php"}));
-    try {
-        requisicao_.GET(QStringLiteral("s.php"), {QStringLiteral("telefone=1")});
-        ADD_FAILURE() << "the redirect did not fail";
-    } catch (const EIdHTTPProtocolException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("HTTP/1.1 302 Found"));
-    }
+    EXPECT_EQ(FailureText<EIdHTTPProtocolException>([&] {
+                  requisicao_.GET(QStringLiteral("s.php"), {QStringLiteral("telefone=1")});
+              }),
+              QStringLiteral("HTTP/1.1 302 Found"))
+        << "the redirect does not fail";
     EXPECT_EQ(server_.RequestCount(), 2) << "the Location is not followed";
 
     server_.Enqueue(ScriptedServer::Response(200, "OK", "ok"));

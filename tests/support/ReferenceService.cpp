@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
@@ -120,17 +121,15 @@ TReferenceService::TReferenceService(TServiceStack stack, const QString& php)
     } else {
         CreateDatabase();
     }
-    try {
-        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-            if (TryStart()) {
-                return;
-            }
+    // A service that does not start leaves no database behind.
+    auto dropDatabase = qScopeGuard([this] { DropDatabase(); });
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (TryStart()) {
+            dropDatabase.dismiss();
+            return;
         }
-        Fail(QStringLiteral("every port tried was taken; the service said:\n%1").arg(log_));
-    } catch (...) {
-        DropDatabase();
-        throw;
     }
+    Fail(QStringLiteral("every port tried was taken; the service said:\n%1").arg(log_));
 }
 
 TReferenceService::~TReferenceService() {

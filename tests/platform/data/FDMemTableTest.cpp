@@ -8,6 +8,7 @@
 
 #include "platform/data/DatabaseError.h"
 #include "platform/data/FDMemTable.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -47,12 +48,7 @@ QStringList Column(TFDMemTable& table, int field = 0) {
 }
 
 QString MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const EDatabaseError& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
+    return FailureText<EDatabaseError>(action).value_or(QStringLiteral("<no error>"));
 }
 
 TEST(FDMemTableTest, DefaultFieldsLiveWhileOpen) {

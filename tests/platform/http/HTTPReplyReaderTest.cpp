@@ -5,6 +5,7 @@
 
 #include "platform/http/HTTPReplyReader.h"
 #include "platform/http/IdException.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -202,12 +203,11 @@ TEST(HTTPReplyReader, RefusesWhatCannotBeAReply) {
     };
     for (const QByteArray& chunks : badChunks) {
         SCOPED_TRACE(chunks.toStdString());
-        try {
-            ReadReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, 1 << 20);
-            ADD_FAILURE() << "no failure";
-        } catch (const EIdException& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Invalid chunked transfer coding."));
-        }
+        EXPECT_EQ(FailureText<EIdException>([&] {
+                      ReadReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+                                1 << 20);
+                  }),
+                  QStringLiteral("Invalid chunked transfer coding."));
     }
 }
 
@@ -290,12 +290,8 @@ TEST(HTTPReplyReader, EveryLimitHoldsAndAReplyAtItPasses) {
     for (const Case& c : cases) {
         for (qsizetype piece : kPieces) {
             SCOPED_TRACE(testing::Message() << c.why << ", pieces of " << piece);
-            try {
-                ReadReply(c.raw, piece, kLowLimits);
-                EXPECT_EQ(c.failure, nullptr) << "no failure";
-            } catch (const EIdReplyTooLarge& e) {
-                EXPECT_EQ(e.Message(), QString::fromLatin1(c.failure ? c.failure : "no failure"));
-            }
+            EXPECT_EQ(FailureText<EIdReplyTooLarge>([&] { ReadReply(c.raw, piece, kLowLimits); }),
+                      c.failure ? std::optional(QString::fromLatin1(c.failure)) : std::nullopt);
         }
     }
     EXPECT_THROW(ReadReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n"
@@ -335,13 +331,11 @@ TEST(HTTPReplyReader, StopsReadingAServerThatSendsWithoutEnd) {
         SCOPED_TRACE(c.why);
         TEndlessByteSource source(c.head, c.filler);
         THTTPReplyReader reader(source, limits);
-        try {
-            THTTPReplyHead head = reader.ReadHead();
-            reader.ReadBody(head);
-            ADD_FAILURE() << "no failure";
-        } catch (const EIdReplyTooLarge& e) {
-            EXPECT_EQ(e.Message(), c.failure);
-        }
+        EXPECT_EQ(FailureText<EIdReplyTooLarge>([&] {
+                      THTTPReplyHead head = reader.ReadHead();
+                      reader.ReadBody(head);
+                  }),
+                  c.failure);
         // The limit met as the bytes arrive: one read of the reader's at most
         // beyond it, never the whole stream.
         EXPECT_LT(source.HandedOut(), 65536 + 2 * 16384);

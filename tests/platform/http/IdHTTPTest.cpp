@@ -4,6 +4,7 @@
 
 #include "platform/http/IdException.h"
 #include "platform/http/IdHTTP.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
@@ -110,12 +111,10 @@ TEST(IdHTTP, RefusesControlCharactersBeforeSendingAnything) {
     };
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
-        try {
-            http.Get(server.Url(target));
-            ADD_FAILURE() << "sent";
-        } catch (const EIdException& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("control character"))) << e.what();
-        }
+        const auto failure = FailureText<EIdException>([&] { http.Get(server.Url(target)); });
+        ASSERT_TRUE(failure) << "sent";
+        EXPECT_TRUE(failure->contains(QStringLiteral("control character")))
+            << failure->toStdString();
     }
     http.Request.UserAgent = QStringLiteral("Agent\r\nX-Injected: 1");
     EXPECT_THROW(http.Get(server.Url("/ws/a.php")), EIdException);
@@ -198,14 +197,12 @@ TEST(IdHTTP, OtherStatusesFailWithTheStatusLineAsReceived) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.left(30).toStdString());
         server.Enqueue(c.reply, Then::KeepOpen);
-        try {
-            http.Get(server.Url("/ws/s"));
-            ADD_FAILURE() << "no failure";
-        } catch (const EIdHTTPProtocolException& e) {
-            EXPECT_EQ(e.Message(), c.message);
-            EXPECT_EQ(e.ErrorCode(), c.code);
-            EXPECT_EQ(e.ErrorMessage(), c.body);
-        }
+        const auto failure =
+            ThrownBy<EIdHTTPProtocolException>([&] { http.Get(server.Url("/ws/s")); });
+        ASSERT_TRUE(failure) << "no failure";
+        EXPECT_EQ(failure->Message(), c.message);
+        EXPECT_EQ(failure->ErrorCode(), c.code);
+        EXPECT_EQ(failure->ErrorMessage(), c.body);
         EXPECT_EQ(http.ResponseCode(), c.code);
     }
     EXPECT_EQ(server.RequestCount(), std::ssize(cases)) << "the redirect was not followed";
@@ -218,18 +215,16 @@ TEST(IdHTTP, TransportFailuresLeaveTheClientUsable) {
     TIdHTTP http;
     RefusingPort dead;
     const auto expectSocketError = [&](const QString& url, int code, const QString& text) {
-        try {
-            http.Get(url);
-            ADD_FAILURE() << "no failure";
-        } catch (const EIdSocketError& e) {
-            if (code != 0) {
-                EXPECT_EQ(e.LastError(), code);
-                EXPECT_EQ(e.Message(),
-                          QStringLiteral("Socket Error # %1\r\n%2").arg(code).arg(text));
-            } else {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Socket Error # ")));
-                EXPECT_TRUE(e.Message().endsWith(QStringLiteral("\r\n") + text)) << e.what();
-            }
+        const auto failure = ThrownBy<EIdSocketError>([&] { http.Get(url); });
+        ASSERT_TRUE(failure) << "no failure";
+        if (code != 0) {
+            EXPECT_EQ(failure->LastError(), code);
+            EXPECT_EQ(failure->Message(),
+                      QStringLiteral("Socket Error # %1\r\n%2").arg(code).arg(text));
+        } else {
+            EXPECT_TRUE(failure->Message().startsWith(QStringLiteral("Socket Error # ")));
+            EXPECT_TRUE(failure->Message().endsWith(QStringLiteral("\r\n") + text))
+                << failure->what();
         }
     };
 
@@ -242,22 +237,14 @@ TEST(IdHTTP, TransportFailuresLeaveTheClientUsable) {
     expectSocketError(server.Url("/ws/"), ECONNRESET, QStringLiteral("Connection reset by peer."));
 
     server.EnqueueNoReply(Then::Close);
-    try {
-        http.Get(server.Url("/ws/"));
-        ADD_FAILURE() << "no failure";
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Connection Closed Gracefully."));
-    }
+    EXPECT_EQ(FailureText<EIdConnClosedGracefully>([&] { http.Get(server.Url("/ws/")); }),
+              QStringLiteral("Connection Closed Gracefully."));
 
     // A header line of 20,000 characters on a connection the server keeps
     // open: the rest of that reply must never be read as the next one.
     server.Enqueue(Ok("unread", {"X-Long: " + QByteArray(20000, 'a')}), Then::KeepOpen);
-    try {
-        http.Get(server.Url("/ws/"));
-        ADD_FAILURE() << "no failure";
-    } catch (const EIdReadLnMaxLineLengthExceeded& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Max line length exceeded."));
-    }
+    EXPECT_EQ(FailureText<EIdReadLnMaxLineLengthExceeded>([&] { http.Get(server.Url("/ws/")); }),
+              QStringLiteral("Max line length exceeded."));
     const int before = server.ConnectionCount();
     server.Enqueue(Ok("recovered"));
     EXPECT_EQ(http.Get(server.Url("/ws/")), QStringLiteral("recovered"));
@@ -298,12 +285,7 @@ TEST(IdHTTP, AReplyPastALimitOrCutInItsHeadersFailsAndClosesTheConnection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         server.Enqueue(c.reply, c.then);
-        try {
-            http.Get(server.Url("/ws/"));
-            ADD_FAILURE() << "no failure";
-        } catch (const EIdException& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_EQ(FailureText<EIdException>([&] { http.Get(server.Url("/ws/")); }), c.message);
         EXPECT_FALSE(http.Connected());
         const int before = server.ConnectionCount();
         server.Enqueue(Ok("next"), Then::KeepOpen);
@@ -317,10 +299,8 @@ TEST(IdHTTP, ReusesAConnectionOnlyWhileItIsSound) {
     TIdHTTP http;
     const auto connectionsFor = [&](const QByteArray& reply, Then then) {
         server.Enqueue(reply, then);
-        try {
-            http.Get(server.Url("/ws/"));
-        } catch (const EIdException&) {
-        }
+        // Whether this one fails or not, only the next one's connection counts.
+        (void)ThrownBy<EIdException>([&] { http.Get(server.Url("/ws/")); });
         server.Enqueue(Ok("next"), Then::KeepOpen);
         const int before = server.ConnectionCount();
         EXPECT_EQ(http.Get(server.Url("/ws/")), QStringLiteral("next"));

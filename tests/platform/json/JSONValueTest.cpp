@@ -7,6 +7,7 @@
 #include "platform/core/Exception.h"
 #include "platform/json/JSONValue.h"
 #include "platform/text/Charset.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -301,12 +302,7 @@ class JSONDisplayText : public ::testing::Test {
 
     static QString Failure(const QString& number) {
         auto value = Parse(number);
-        try {
-            value->Value();
-        } catch (const Exception& error) {
-            return error.Message();
-        }
-        return "no failure";
+        return FailureText([&] { value->Value(); }).value_or(QStringLiteral("no failure"));
     }
 
   private:

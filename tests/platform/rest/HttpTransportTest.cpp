@@ -9,6 +9,7 @@
 #include "platform/rest/HttpTransport.h"
 #include "platform/rest/RESTException.h"
 #include "tests/platform/rest/DripPeer.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
@@ -28,17 +29,18 @@ QString ReadError(int code) {
 // reply came.
 std::optional<QString> FailureOf(THttpTransport& transport, const QString& url,
                                  THttpReply* reply = nullptr) {
-    try {
+    const std::optional<QString> failure = FailureText<ERESTException>([&] {
         THttpReply got = transport.Get(url, {});
         if (reply) {
             *reply = std::move(got);
         }
+    });
+    if (!failure) {
         return std::nullopt;
-    } catch (const ERESTException& e) {
-        const QString prefix = QStringLiteral("REST request failed: ");
-        EXPECT_TRUE(e.Message().startsWith(prefix)) << e.Message().toStdString();
-        return e.Message().mid(prefix.size());
     }
+    const QString prefix = QStringLiteral("REST request failed: ");
+    EXPECT_TRUE(failure->startsWith(prefix)) << failure->toStdString();
+    return failure->mid(prefix.size());
 }
 
 // The same, by a transport of its own with these limits.

@@ -6,6 +6,7 @@
 #include "platform/json/JSONValue.h"
 #include "platform/rest/RESTException.h"
 #include "platform/rest/RESTRequest.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -46,12 +47,7 @@ class RESTChain : public testing::Test {
     // Runs one search; the failure text, or nothing.
     std::optional<QString> Search(const QString& phone) {
         request.Params().ParameterByName(QStringLiteral("Telefone"))->Value = phone;
-        try {
-            request.Execute();
-            return std::nullopt;
-        } catch (const Exception& e) {
-            return e.Message();
-        }
+        return FailureText([&] { request.Execute(); });
     }
 
     ScriptedServer server;
@@ -132,16 +128,8 @@ TEST_F(RESTChain, RecordsTheReplyAndAnnouncesItOnce) {
     EXPECT_EQ(response.HeaderValue(u"x-extra"), QStringLiteral("a"));
     EXPECT_EQ(response.RawBytes(), QByteArray("<html>no</html>"));
     EXPECT_FALSE(response.IsJSONContent());
-    EXPECT_THROW(
-        {
-            try {
-                response.JSONValue();
-            } catch (const Exception& e) {
-                EXPECT_EQ(e.Message(), QStringLiteral("Response content is not valid JSON"));
-                throw;
-            }
-        },
-        Exception);
+    EXPECT_EQ(FailureText([&] { response.JSONValue(); }),
+              QStringLiteral("Response content is not valid JSON"));
 }
 
 TEST_F(RESTChain, BodyIsDecodedByTheFirstContentTypesCharset) {
@@ -212,12 +200,7 @@ TEST_F(RESTChain, JSONValueIsTheRootElementOfTheReply) {
         server.Enqueue(ScriptedServer::Response(200, "OK", c.body));
         EXPECT_EQ(Search(QStringLiteral("1")), std::nullopt);
         for (int twice = 0; twice < 2; ++twice) {
-            try {
-                response.JSONValue();
-                ADD_FAILURE() << "no failure";
-            } catch (const Exception& e) {
-                EXPECT_EQ(e.Message(), c.failure);
-            }
+            EXPECT_EQ(FailureText([&] { response.JSONValue(); }), c.failure);
         }
     }
 }
