@@ -7,7 +7,8 @@
 //  - a load whose first element has 10,000 or 100,000 members, by the search
 //    window's loader into the job table and by the direct loader into a table
 //    without fields, against a plain QHash insert of the same member names.
-// The ratios are printed after the runs. Run from build/default/bench/.
+// The ratios are printed after the runs (bench/RatioReporter.h). Run from
+// build/default/bench/.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "jobs/CustomJSONDataSetAdapter.h"
 #include "jobs/JobTable.h"
 #include "platform/data/DataSource.h"
@@ -308,28 +310,6 @@ BENCHMARK(BM_WideElementAnchor)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg
 BENCHMARK(BM_WideElementJobTable)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 BENCHMARK(BM_WideElementDirect)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 
-// Keeps each benchmark's time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-        }
-    }
-    void PrintRatio(const std::string& ours, const std::string& anchor) const {
-        const auto a = times_.find(anchor);
-        const auto o = times_.find(ours);
-        if (a != times_.end() && o != times_.end() && a->second.first > 0 && a->second.second > 0) {
-            std::printf("%s / %s = %.2fx wall, %.2fx cpu\n", ours.c_str(), anchor.c_str(),
-                        o->second.first / a->second.first, o->second.second / a->second.second);
-        }
-    }
-
-  private:
-    std::map<std::string, std::pair<double, double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,15 +318,14 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_TableFill/iterations:5", "BM_TableFillAnchor/iterations:5");
-    reporter.PrintRatio("BM_GridShowAndScroll/iterations:5",
-                        "BM_GridShowAndScrollAnchor/iterations:5");
-    for (const char* members : {"10000", "100000"}) {
-        const std::string anchor = std::string("BM_WideElementAnchor/") + members;
-        reporter.PrintRatio(std::string("BM_WideElementJobTable/") + members, anchor);
-        reporter.PrintRatio(std::string("BM_WideElementDirect/") + members, anchor);
+    reporter.PrintRatio("BM_TableFill", "BM_TableFillAnchor");
+    reporter.PrintRatio("BM_GridShowAndScroll", "BM_GridShowAndScrollAnchor");
+    for (const char* members : {"/10000", "/100000"}) {
+        const std::string anchor = std::string("BM_WideElementAnchor") + members;
+        reporter.PrintRatio(std::string("BM_WideElementJobTable") + members, anchor);
+        reporter.PrintRatio(std::string("BM_WideElementDirect") + members, anchor);
     }
     benchmark::Shutdown();
     return 0;

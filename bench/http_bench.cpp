@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "platform/http/IdHTTP.h"
 
 namespace {
@@ -175,31 +176,6 @@ void BM_Curl_KeepAliveGets(benchmark::State& state) {
 }
 BENCHMARK(BM_Curl_KeepAliveGets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the console output and notes each benchmark's times per iteration;
-// with repetitions the ratio is taken from the medians.
-class TRatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-            }
-        }
-    }
-    double Median(const std::string& name) {
-        std::vector<double>& t = times_[name];
-        if (t.empty()) {
-            return 0;
-        }
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
-    }
-
-  private:
-    std::map<std::string, std::vector<double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,12 +183,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Median("BM_IdHTTP_KeepAliveGets");
-    const double curl = reporter.Median("BM_Curl_KeepAliveGets");
-    if (ours > 0 && curl > 0) {
-        std::printf("per request: ours %.1f us, libcurl %.1f us, ratio %.2f\n",
-                    ours * 1000.0 / kRequests, curl * 1000.0 / kRequests, ours / curl);
+    const auto* ours = reporter.Find("BM_IdHTTP_KeepAliveGets");
+    const auto* curl = reporter.Find("BM_Curl_KeepAliveGets");
+    if (ours && curl) {
+        std::printf("per request: ours %.1f us, libcurl %.1f us\n", ours->real * 1000.0 / kRequests,
+                    curl->real * 1000.0 / kRequests);
     }
+    reporter.PrintRatio("BM_IdHTTP_KeepAliveGets", "BM_Curl_KeepAliveGets");
     benchmark::Shutdown();
     curl_global_cleanup();
     return 0;

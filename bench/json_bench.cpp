@@ -42,6 +42,7 @@
 #include <utility>
 
 #include "bench/JobReplies.h"
+#include "bench/RatioReporter.h"
 #include "platform/json/JSONArena.h"
 #include "platform/json/JSONValue.h"
 
@@ -314,55 +315,6 @@ BENCHMARK(Memory_Ours)->Apply(Sizes)->Iterations(1);
 BENCHMARK(Memory_RapidJSON_UTF8)->Apply(Sizes)->Iterations(1);
 BENCHMARK(Memory_RapidJSON_UTF16)->Apply(Sizes)->Iterations(1);
 
-// Prints the usual table, then ours / anchor per size.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            // With --benchmark_repetitions the median stands for the size.
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), true};
-            } else if (run.run_type == Run::RT_Iteration && !times_[name].median) {
-                times_[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), false};
-            }
-        }
-    }
-
-    void PrintRatios() const {
-        for (int jobs : kSizes) {
-            const std::string size = "/" + std::to_string(jobs);
-            const std::pair<const char*, const char*> pairs[] = {
-                {"Ours_ParseJSONValue", "RapidJSON_QString"},
-                {"Ours_ParseJSONValue", "Simdjson_DOM"},
-                {"Cold_Ours_ParseJSONValue", "Cold_RapidJSON_QString"},
-            };
-            for (const auto& [mine, anchor] : pairs) {
-                const auto ours = times_.find(mine + size);
-                const auto other = times_.find(anchor + size);
-                if (ours != times_.end() && other != times_.end() && ours->second.real > 0 &&
-                    other->second.real > 0 && other->second.cpu > 0) {
-                    std::printf("ratio %s / %s at %d jobs: %.2f real, %.2f cpu\n", mine, anchor,
-                                jobs, ours->second.real / other->second.real,
-                                ours->second.cpu / other->second.cpu);
-                }
-            }
-        }
-    }
-
-  private:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-        bool median = false;
-    };
-    std::map<std::string, Times> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -370,9 +322,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    for (int jobs : kSizes) {
+        const std::string size = "/" + std::to_string(jobs);
+        reporter.PrintRatio("Ours_ParseJSONValue" + size, "RapidJSON_QString" + size);
+        reporter.PrintRatio("Ours_ParseJSONValue" + size, "Simdjson_DOM" + size);
+        reporter.PrintRatio("Cold_Ours_ParseJSONValue" + size, "Cold_RapidJSON_QString" + size);
+    }
     benchmark::Shutdown();
     return 0;
 }

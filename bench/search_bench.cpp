@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "bench/JobReplies.h"
+#include "bench/RatioReporter.h"
 #include "forms/Pesquisar.h"
 #include "jobs/CustomJSONDataSetAdapter.h"
 #include "platform/data/FDMemTable.h"
@@ -361,43 +362,6 @@ BENCHMARK(Ours_SearchClick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 BENCHMARK(Anchor_Pipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(Ours_SearchSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// Prints ours / anchor at the end of the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            real_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (run.run_name.function_name == "Interleaved") {
-                for (const auto& [name, counter] : run.counters) {
-                    interleaved_[name] = counter.value;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio() const {
-        const auto ours = real_.find("Ours_SearchClick");
-        const auto anchor = real_.find("Anchor_Pipeline");
-        if (ours != real_.end() && anchor != real_.end() && anchor->second > 0) {
-            std::printf("ratio Ours_SearchClick / Anchor_Pipeline at %d jobs: %.2f\n", replyJobs,
-                        ours->second / anchor->second);
-        }
-        if (!interleaved_.empty()) {
-            // One line for bench/search-table to read.
-            std::printf(
-                "interleaved %d jobs: ours %.2f ms anchor %.2f ms ratio_real %.3f "
-                "ours_cpu %.2f ms anchor_cpu %.2f ms ratio_cpu %.3f\n",
-                replyJobs, interleaved_.at("ours_ms"), interleaved_.at("anchor_ms"),
-                interleaved_.at("ratio_real"), interleaved_.at("ours_cpu_ms"),
-                interleaved_.at("anchor_cpu_ms"), interleaved_.at("ratio_cpu"));
-        }
-    }
-
-  private:
-    std::map<std::string, double> real_;
-    std::map<std::string, double> interleaved_;
-};
-
 // ---------------------------------------------------------------------------
 // Peak memory: one search in this process, the server in a forked child.
 
@@ -509,9 +473,18 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    reporter.PrintRatio("Ours_SearchClick", "Anchor_Pipeline", std::to_string(replyJobs) + " jobs");
+    if (const auto* interleaved = reporter.Find("Interleaved")) {
+        // One line for bench/search-table to read.
+        const std::map<std::string, double>& c = interleaved->counters;
+        std::printf(
+            "interleaved %d jobs: ours %.2f ms anchor %.2f ms ratio_real %.3f "
+            "ours_cpu %.2f ms anchor_cpu %.2f ms ratio_cpu %.3f\n",
+            replyJobs, c.at("ours_ms"), c.at("anchor_ms"), c.at("ratio_real"), c.at("ours_cpu_ms"),
+            c.at("anchor_cpu_ms"), c.at("ratio_cpu"));
+    }
     benchmark::Shutdown();
     return 0;
 }
