@@ -4,7 +4,8 @@
 find_package(simdjson QUIET)
 find_path(SMSJOBS_RAPIDJSON_INCLUDE rapidjson/document.h)
 if(simdjson_FOUND AND SMSJOBS_RAPIDJSON_INCLUDE)
-  smsjobs_add_bench(json_bench SOURCES json_bench.cpp LIBS smsjobs_json simdjson::simdjson)
+  smsjobs_add_bench(json_bench SOURCES json_bench.cpp JobReplies.h
+    LIBS smsjobs_json simdjson::simdjson)
   target_include_directories(json_bench PRIVATE ${SMSJOBS_RAPIDJSON_INCLUDE})
 else()
   message(STATUS "json_bench skipped: needs rapidjson-dev and libsimdjson-dev")

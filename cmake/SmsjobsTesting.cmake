@@ -5,13 +5,26 @@ find_package(GTest REQUIRED)
 # Test data kept in the repository (tests/data), third-party licences beside it.
 set(SMSJOBS_TEST_DATA_DIR "${PROJECT_SOURCE_DIR}/tests/data")
 
-# smsjobs_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable run through the shared test main (tests/support),
-# which creates the product's application object, offscreen when there is no display.
+# smsjobs_add_test(<name> [FRAME] [AUTOMOC] SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable. Its main (tests/support) makes a QCoreApplication;
+# with FRAME it makes the product's application frame instead, offscreen when
+# there is no display, for tests of widgets and windows. AUTOMOC for a test
+# that declares a QObject subclass of its own.
 function(smsjobs_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "FRAME;AUTOMOC" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE smsjobs_test_main ${T_LIBS})
+  if(T_FRAME)
+    target_link_libraries(${name} PRIVATE smsjobs_frame_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE smsjobs_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if(T_AUTOMOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    SMSJOBS_TEST_DATA_DIR="${SMSJOBS_TEST_DATA_DIR}"
+    SMSJOBS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -1,4 +1,3 @@
 # The reader of UTF-8 bytes against the reader of the decoded text, under
 # libFuzzer; scripts/fuzz seeds it like json_reader.
 smsjobs_add_fuzzer(json_utf8 SOURCES json_utf8.cpp LIBS smsjobs_json smsjobs_text)
-set_target_properties(fuzz_json_utf8 PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

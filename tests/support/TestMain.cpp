@@ -1,20 +1,9 @@
-// Every test binary runs under the product's application frame, so the
-// exception guard and the error display are the real ones.
-#include <gtest/gtest.h>
+// The main of tests that need no widgets: a plain QCoreApplication, so that
+// a library test links nothing of the windows or of the application frame.
+#include <QCoreApplication>
 
-#include <cstdlib>
-
-#include "app/Application.h"
+#include "tests/support/TestMain.h"
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    // Test discovery lists the tests only: it must not need a display.
-    if (GTEST_FLAG_GET(list_tests)) {
-        return RUN_ALL_TESTS();
-    }
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    Application application(argc, argv);
-    return RUN_ALL_TESTS();
+    return RunAllTestsUnder<QCoreApplication>(argc, argv);
 }
