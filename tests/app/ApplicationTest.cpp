@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -177,6 +178,14 @@ TEST(ErrorDisplay, UnguardedEventHandlerExceptionIsCaughtByTheLoop) {
     EXPECT_EQ(receiver.events, 2);
     ASSERT_EQ(captured.boxes.size(), 1u);
     EXPECT_EQ(captured.boxes[0].text, QStringLiteral("From the loop."));
+}
+
+// The icon is part of every program built on the frame, not a file beside it.
+TEST(FrameRules, WindowIconIsCompiledIn) {
+    for (int size : {16, 24, 32, 48, 256}) {
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/MAINICON/%1.png").arg(size))) << size;
+    }
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(16).isNull());
 }
 
 TEST(ErrorDisplay, GuardedHandlersAndMessageRules) {
