@@ -413,16 +413,14 @@ TEST(IdHTTP, NeverResendsARequestTheServerMayHaveTakenUp) {
         }
         const int requests = server.RequestCount();
         const int connections = server.ConnectionCount();
-        try {
-            if (c.post) {
-                http.Post(server.Url("/ws/"), {QStringLiteral("a=1")});
-            } else {
-                http.Get(server.Url("/ws/"));
-            }
-            ADD_FAILURE() << "no failure";
-        } catch (const EIdException& e) {
-            EXPECT_EQ(e.Message(), c.failure);
-        }
+        EXPECT_EQ(FailureText<EIdException>([&] {
+                      if (c.post) {
+                          http.Post(server.Url("/ws/"), {QStringLiteral("a=1")});
+                      } else {
+                          http.Get(server.Url("/ws/"));
+                      }
+                  }),
+                  c.failure);
         EXPECT_EQ(server.RequestCount() - requests, c.requests);
         EXPECT_EQ(server.ConnectionCount() - connections, c.newConnections);
         EXPECT_FALSE(http.Connected());
