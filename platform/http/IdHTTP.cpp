@@ -257,7 +257,7 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
             response_.RawHeaders = head.headers;
             // Cookies count from every reply, error statuses included, and
             // even when its body then fails to arrive.
-            for (const QByteArray& setCookie : head.Values("Set-Cookie")) {
+            for (const QByteArray& setCookie : head.headers.Values("Set-Cookie")) {
                 cookies_->Store(QNetworkCookie::parseCookies(setCookie), address.cookieUrl,
                                 Limits.Cookies);
             }
@@ -281,7 +281,7 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
             throw;
         }
 
-        const QByteArray connection = head.Value("Connection").trimmed();
+        const QByteArray connection = head.headers.Value("Connection").trimmed();
         const bool serverKeeps = http10 ? connection.compare("keep-alive", Qt::CaseInsensitive) == 0
                                         : connection.compare("close", Qt::CaseInsensitive) != 0;
         // Bytes beyond the reply would be read as the next one: never reuse
@@ -292,7 +292,7 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
         break;
     }
 
-    const QString text = DecodeReplyText(head.Value("Content-Type"), replyBody);
+    const QString text = DecodeReplyText(head.headers.Value("Content-Type"), replyBody);
     if (head.statusCode < 200 || head.statusCode > 299) {
         throw EIdHTTPProtocolException(response_.ResponseText, head.statusCode, text);
     }

@@ -147,9 +147,9 @@ TEST(HTTPReplyReader, JoinsFoldedHeadersAndChunkedTrailers) {
             "b\r\n\r\n",
             piece);
         EXPECT_EQ(reply.head.statusLine, QByteArray("HTTP/1.1 200 OK"));
-        EXPECT_EQ(reply.head.Value("x-folded"), QByteArray("first second third"));
-        EXPECT_EQ(reply.head.Value("X-Trailer"), QByteArray("t1"));
-        EXPECT_EQ(reply.head.Value("X-More"), QByteArray("a b"));
+        EXPECT_EQ(reply.head.headers.Value("x-folded"), QByteArray("first second third"));
+        EXPECT_EQ(reply.head.headers.Value("X-Trailer"), QByteArray("t1"));
+        EXPECT_EQ(reply.head.headers.Value("X-More"), QByteArray("a b"));
         EXPECT_EQ(reply.body, QByteArray("hi"));
     }
 }

@@ -129,7 +129,7 @@ TEST_F(RESTChain, RecordsTheReplyAndAnnouncesItOnce) {
     EXPECT_EQ(response.StatusText(), QStringLiteral("Not Found"));
     EXPECT_EQ(response.ContentType(), QStringLiteral("text/html"));
     EXPECT_EQ(response.ContentEncoding(), QStringLiteral("ISO-8859-1"));
-    EXPECT_EQ(response.HeaderValue(u"x-extra"), QStringLiteral("a"));
+    EXPECT_EQ(response.Headers().Value("x-extra"), QByteArray("a"));
     EXPECT_EQ(response.RawBytes(), QByteArray("<html>no</html>"));
     EXPECT_FALSE(response.IsJSONContent());
     EXPECT_THROW(
