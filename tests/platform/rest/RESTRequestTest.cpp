@@ -269,4 +269,15 @@ TEST(RESTResponse, TellsItsNotifiesWhenItGoes) {
     EXPECT_EQ(notify.destroyed, 1);
 }
 
+TEST(RESTComponents, AreFoundByTheirType) {
+    QObject owner;
+    auto* client = new TRESTClient(&owner);
+    auto* request = new TRESTRequest(&owner);
+    EXPECT_EQ(owner.findChild<TRESTClient*>(), client);
+    EXPECT_EQ(owner.findChild<TRESTRequest*>(), request);
+    EXPECT_EQ(qobject_cast<TRESTClient*>(static_cast<QObject*>(request)), nullptr);
+    EXPECT_STREQ(client->metaObject()->className(), "TRESTClient");
+    EXPECT_STREQ(request->metaObject()->className(), "TRESTRequest");
+}
+
 }  // namespace
