@@ -52,7 +52,8 @@ bool IsChunked(const THTTPReplyHead& head) {
     return !codings.isEmpty() && codings.back().compare("chunked", Qt::CaseInsensitive) == 0;
 }
 
-// The boundary parameter of a multipart Content-Type; empty for any other.
+// The boundary parameter of a multipart Content-Type; empty for any other,
+// and for "multipart" without a subtype.
 QByteArray MultipartBoundary(const THTTPReplyHead& head) {
     const TMediaType media = ParseMediaType(head.headers.Value("Content-Type"));
     if (media.type != "multipart" || media.subtype.isEmpty()) {

@@ -1,8 +1,8 @@
 // A media type as a Content-Type value gives it: "type/subtype" and its
 // parameters, quoted values unquoted. The one place where such a value is
-// taken apart; the charset alone is found by CharsetFromContentType, whose
-// rule is older and simpler than this one (a quoted charset keeps its
-// quotes there).
+// taken apart, but for the charset: CharsetFromContentType finds that by a
+// rule of its own, which this parser does not replace (there a quoted name
+// keeps its quotes, and a second "=" gives no name at all).
 #pragma once
 
 #include <QByteArray>
