@@ -14,6 +14,11 @@
 // decoded text has it (a malformed sequence at the very end of the body, a
 // byte order mark with nothing after it).
 //
+// A rejection records why and the place where the reader stopped, and no
+// more: the offset in UTF-16 units is worked out once the reading has
+// failed (for bytes, by decoding what comes before that place), so that an
+// accepted text pays nothing for it.
+//
 // The reader keeps its own stack instead of recursing, so a hostile reply of
 // a hundred thousand "[" costs a rejection at level JSONMaxDepth + 1 and
 // nothing else. Nothing of the tree escapes until the whole text is read: on
@@ -546,7 +551,7 @@ class Parser {
 
     enum class Read { Rejected, Complete, Opened };
 
-    // Every rejection passes here, and nothing else does.
+    // Every rejection met while reading passes here.
     bool Fail(Reason why, const Unit* at, qsizetype unitsAfter = 0) noexcept {
         why_ = why;
         stoppedAt_ = at;
