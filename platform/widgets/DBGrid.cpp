@@ -93,6 +93,8 @@ void PaintBeyondSections(QHeaderView* header) {
 // its text, the space beyond the last one as background; the strips draw
 // their own content on top.
 class GridHeader : public QHeaderView {
+    Q_OBJECT
+
   public:
     using QHeaderView::QHeaderView;
 
@@ -203,6 +205,8 @@ class TDBGrid::Link : public TDataLink {
 // field's size, and only text the operator changed is written back, so an
 // editor opened and left alone does not mark the record as changed.
 class TDBGrid::Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+
   public:
     explicit Delegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
@@ -709,3 +713,5 @@ void TDBGrid::changeEvent(QEvent* event) {
         ApplyColumnWidths();
     }
 }
+
+#include "DBGrid.moc"
