@@ -6,6 +6,7 @@
 #include "platform/json/JSONValue.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -66,16 +67,14 @@ class TMemberLookup {
 };
 
 // Runs work with the table's views suspended, and resumes them whatever
-// happens.
+// happens. After a success they are resumed outside the guard, so that a
+// view's failure to show the new rows still reaches the caller.
 template <class Work>
 void WithControlsDisabled(TFDMemTable& table, Work&& work) {
     table.DisableControls();
-    try {
-        work();
-    } catch (...) {
-        table.EnableControls();
-        throw;
-    }
+    auto resume = qScopeGuard([&table] { table.EnableControls(); });
+    work();
+    resume.dismiss();
     table.EnableControls();
 }
 

@@ -25,6 +25,8 @@ struct TAdaptJSONField {
 };
 
 class TCustomJSONDataSetAdapter : public QObject {
+    Q_OBJECT
+
   public:
     explicit TCustomJSONDataSetAdapter(QObject* parent = nullptr);
     ~TCustomJSONDataSetAdapter() override;

@@ -14,16 +14,7 @@ TRESTResponseDataSetAdapter::~TRESTResponseDataSetAdapter() {
 }
 
 void TRESTResponseDataSetAdapter::SetResponse(TRESTResponse* response) {
-    if (response == response_) {
-        return;
-    }
-    if (response_) {
-        response_->RemoveNotify(this);
-    }
-    response_ = response;
-    if (response_) {
-        response_->AddNotify(this);
-    }
+    ListenTo(response_, response);
 }
 
 void TRESTResponseDataSetAdapter::ResponseDestroyed(TRESTResponse& response) {

@@ -11,6 +11,8 @@
 #include "platform/rest/RESTResponse.h"
 
 class TRESTResponseDataSetAdapter : public TCustomJSONDataSetAdapter, public TRESTResponseNotify {
+    Q_OBJECT
+
   public:
     explicit TRESTResponseDataSetAdapter(QObject* parent = nullptr);
     ~TRESTResponseDataSetAdapter() override;

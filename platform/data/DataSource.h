@@ -5,8 +5,7 @@
 
 #include <QObject>
 
-#include <vector>
-
+#include "platform/core/ObserverList.h"
 #include "platform/data/FDMemTable.h"
 
 class TDataLink;
@@ -33,12 +32,10 @@ class TDataSource : public QObject {
     friend class TDataLink;
     friend class TFDMemTable;
     void NotifyLinks(const TDataEventInfo& info);
-    void AddLink(TDataLink* link);
-    void RemoveLink(TDataLink* link);
 
     TFDMemTable* dataSet_ = nullptr;
     bool autoEdit_ = true;
-    std::vector<TDataLink*> links_;
+    TObserverList<TDataLink> links_;
 };
 
 class TDataLink {

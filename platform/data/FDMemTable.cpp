@@ -23,17 +23,15 @@ std::size_t RowBytes(const TCell* first, int columns) {
 
 }  // namespace
 
-TFDMemTable::TFDMemTable(QObject* owner) : QObject(owner), fieldDefs_(this), fields_(this) {}
+TFDMemTable::TFDMemTable(QObject* owner)
+    : QObject(owner), fieldDefs_(this), fields_(TFieldBinding::MakeFields(this)) {}
 
 TFDMemTable::~TFDMemTable() {
     destroying_ = true;
     emit Destroying(this);
     // Bound views see no table from here on.
-    const auto sources = sources_;
-    for (TDataSource* source : sources) {
-        source->SetDataSet(nullptr);
-    }
-    fields_.list_.clear();
+    sources_.DetachEach([](TDataSource& source) { source.SetDataSet(nullptr); });
+    TFieldBinding::Clear(fields_);
     defaults_.clear();
     persistent_.clear();
 }
@@ -45,8 +43,7 @@ void TFDMemTable::AdoptField(std::unique_ptr<TField> field) {
     if (Active()) {
         DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), this);
     }
-    field->dataSet_ = this;
-    fields_.list_.push_back(field.get());
+    TFieldBinding::Adopt(fields_, *field);
     persistent_.push_back(std::move(field));
 }
 
@@ -82,19 +79,20 @@ void TFDMemTable::Open() {
         }
         // The persistent fields describe the columns they need.
         for (const auto& field : persistent_) {
-            TFieldDef& def =
-                fieldDefs_.Add(field->fieldName_, field->dataType_, field->size_, field->required_);
-            def.SetReadOnly(field->readOnly_);
+            TFieldDef& def = fieldDefs_.Add(field->FieldName(), field->DataType(), field->Size(),
+                                            field->Required());
+            def.SetReadOnly(field->ReadOnly());
         }
     }
     // Both checks take one pass: a table may be opened with as many columns
     // as the widest object a server sends.
     QSet<QString> fieldNames;
-    fieldNames.reserve(static_cast<qsizetype>(fields_.list_.size()));
-    for (const TField* field : fields_.list_) {
-        const QString key = FieldNameKey(field->fieldName_);
+    fieldNames.reserve(fields_.Count());
+    for (const TField* field : std::as_const(fields_)) {
+        const QString key = FieldNameKey(field->FieldName());
         if (fieldNames.contains(key)) {
-            DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->fieldName_), this);
+            DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(field->FieldName()),
+                          this);
         }
         fieldNames.insert(key);
     }
@@ -111,12 +109,12 @@ void TFDMemTable::Open() {
         for (int i = 0; i < fieldDefs_.Count(); ++i) {
             const TFieldDef& def = fieldDefs_[i];
             auto field = std::make_unique<TWideStringField>();
-            field->dataSet_ = this;
-            field->fieldName_ = def.Name();
-            field->size_ = def.Size();
-            field->required_ = def.Required();
-            field->readOnly_ = def.ReadOnly();
-            fields_.list_.push_back(field.get());
+            // Set while the table is still closed, as the setters require.
+            field->SetFieldName(def.Name());
+            field->SetSize(def.Size());
+            field->SetRequired(def.Required());
+            field->SetReadOnly(def.ReadOnly());
+            TFieldBinding::Adopt(fields_, *field);
             defaults_.push_back(std::move(field));
         }
     }
@@ -140,19 +138,15 @@ void TFDMemTable::BindFields() {
     // Rows store the values of bound fields only: a definition no field reads
     // (a loaded member the job table does not show) costs nothing per row.
     columns_ = 0;
-    for (TField* field : fields_.list_) {
-        const int column = fieldDefs_.IndexOf(field->fieldName_);
+    for (TField* field : fields_) {
+        const int column = fieldDefs_.IndexOf(field->FieldName());
         if (column < 0) {
-            const QString name = field->fieldName_;
+            const QString name = field->FieldName();
             DestroyDefaultFields();
-            for (const auto& persistent : persistent_) {
-                persistent->column_ = -1;
-                persistent->slot_ = -1;
-            }
+            UnbindPersistentFields();
             DatabaseError(QStringLiteral("Field '%1' not found").arg(name), this);
         }
-        field->column_ = column;
-        field->slot_ = columns_++;
+        TFieldBinding::Bind(*field, column, columns_++);
     }
 }
 
@@ -160,15 +154,17 @@ void TFDMemTable::DestroyDefaultFields() {
     if (defaults_.empty()) {
         return;
     }
-    auto& list = fields_.list_;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [this](TField* field) {
-                                  return std::any_of(
-                                      defaults_.begin(), defaults_.end(),
-                                      [field](const auto& owned) { return owned.get() == field; });
-                              }),
-               list.end());
+    TFieldBinding::RemoveIf(fields_, [this](const TField* field) {
+        return std::any_of(defaults_.begin(), defaults_.end(),
+                           [field](const auto& owned) { return owned.get() == field; });
+    });
     defaults_.clear();
+}
+
+void TFDMemTable::UnbindPersistentFields() {
+    for (const auto& field : persistent_) {
+        TFieldBinding::Bind(*field, -1, -1);
+    }
 }
 
 void TFDMemTable::CreateDataSet() {
@@ -194,10 +190,7 @@ void TFDMemTable::Close() {
     current_ = -1;
     bof_ = eof_ = true;
     DestroyDefaultFields();
-    for (const auto& field : persistent_) {
-        field->column_ = -1;
-        field->slot_ = -1;
-    }
+    UnbindPersistentFields();
     Notify(TDataEvent::LayoutChanged);
 }
 
@@ -265,10 +258,10 @@ void TFDMemTable::Edit() {
 }
 
 void TFDMemTable::CheckRequiredFields() const {
-    for (const TField* field : fields_.list_) {
-        if (field->required_ && field->slot_ >= 0 &&
-            buffer_[static_cast<std::size_t>(field->slot_)].IsNull()) {
-            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->fieldName_),
+    for (const TField* field : fields_) {
+        const int slot = TFieldBinding::Slot(*field);
+        if (field->Required() && slot >= 0 && buffer_[static_cast<std::size_t>(slot)].IsNull()) {
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()),
                           this);
         }
     }
@@ -514,18 +507,18 @@ const TFDMemTable::Cell* TFDMemTable::CurrentCell(int column) const {
 }
 
 QString TFDMemTable::DisplayText(int displayRow, const TField& field) const {
-    const Cell* cell = CellAt(displayRow, field.slot_);
+    const Cell* cell = CellAt(displayRow, TFieldBinding::Slot(field));
     return cell ? cell->ToString() : QString();
 }
 
 void TFDMemTable::CheckFieldWrite(const TField& field) const {
     CheckActive();
     CheckEditing();
-    if (field.slot_ < 0) {
-        DatabaseError(QStringLiteral("Field '%1' not found").arg(field.fieldName_), this);
+    if (TFieldBinding::Slot(field) < 0) {
+        DatabaseError(QStringLiteral("Field '%1' not found").arg(field.FieldName()), this);
     }
-    if (field.readOnly_) {
-        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.fieldName_), this);
+    if (field.ReadOnly()) {
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()), this);
     }
 }
 
@@ -536,14 +529,14 @@ void TFDMemTable::FieldWritten(const TField& field) {
 
 void TFDMemTable::SetFieldText(TField& field, QAnyStringView text, bool borrowed) {
     CheckFieldWrite(field);
-    buffer_[static_cast<std::size_t>(field.slot_)] =
+    buffer_[static_cast<std::size_t>(TFieldBinding::Slot(field))] =
         borrowed ? TTextStore::View(text) : text_.Add(text);
     FieldWritten(field);
 }
 
 void TFDMemTable::SetFieldNull(TField& field) {
     CheckFieldWrite(field);
-    buffer_[static_cast<std::size_t>(field.slot_)] = Cell{};
+    buffer_[static_cast<std::size_t>(TFieldBinding::Slot(field))] = Cell{};
     FieldWritten(field);
 }
 
@@ -579,22 +572,5 @@ void TFDMemTable::Notify(TDataEvent event, int row, const TField* field) {
         pending_ = std::max(pending_, pending);
         return;
     }
-    const TDataEventInfo info{event, row, field};
-    // A view may rebind while it is being told: tell only sources still bound.
-    const auto sources = sources_;
-    for (TDataSource* source : sources) {
-        if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) {
-            source->NotifyLinks(info);
-        }
-    }
-}
-
-void TFDMemTable::AddSource(TDataSource* source) {
-    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
-        sources_.push_back(source);
-    }
-}
-
-void TFDMemTable::RemoveSource(TDataSource* source) {
-    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+    sources_.Notify(&TDataSource::NotifyLinks, TDataEventInfo{event, row, field});
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/ObserverList.h"
 #include "platform/data/CellStore.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
@@ -57,9 +58,12 @@ class TFDMemTable : public QObject {
     // --- definition -----------------------------------------------------
     TFieldDefs& FieldDefs() { return fieldDefs_; }
     const TFieldDefs& FieldDefs() const { return fieldDefs_; }
+    TFields& Fields() { return fields_; }
     const TFields& Fields() const { return fields_; }
-    TField* FindField(const QString& name) const { return fields_.FindField(name); }
-    TField* FieldByName(const QString& name) const { return fields_.FieldByName(name); }
+    TField* FindField(const QString& name) { return fields_.FindField(name); }
+    const TField* FindField(const QString& name) const { return fields_.FindField(name); }
+    TField* FieldByName(const QString& name) { return fields_.FieldByName(name); }
+    const TField* FieldByName(const QString& name) const { return fields_.FieldByName(name); }
 
     // Adds a persistent field (while closed); the table owns it until it is
     // destroyed itself.
@@ -174,6 +178,7 @@ class TFDMemTable : public QObject {
     void DiscardInsert();
     void BindFields();
     void DestroyDefaultFields();
+    void UnbindPersistentFields();
     void CheckRequiredFields() const;
 
     // Field access, through TField.
@@ -191,8 +196,6 @@ class TFDMemTable : public QObject {
     const Cell* CellAt(int displayRow, int column) const;
 
     void Notify(TDataEvent event, int row = -1, const TField* field = nullptr);
-    void AddSource(TDataSource* source);
-    void RemoveSource(TDataSource* source);
 
     TFieldDefs fieldDefs_;
     TFields fields_;
@@ -225,5 +228,5 @@ class TFDMemTable : public QObject {
     bool destroying_ = false;
     int disableCount_ = 0;
     Pending pending_ = Pending::None;
-    std::vector<TDataSource*> sources_;
+    TObserverList<TDataSource> sources_;
 };

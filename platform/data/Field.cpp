@@ -125,26 +125,21 @@ void TField::SetNull() {
     dataSet_->SetFieldNull(*this);
 }
 
-TField* TFields::Fields(int index) const {
+TField* TFields::At(int index) const {
     if (index < 0 || index >= Count()) {
         DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index), dataSet_);
     }
     return list_[static_cast<std::size_t>(index)];
 }
 
-TField* TFields::FindField(const QString& name) const {
+TField* TFields::Lookup(const QString& name, bool required) const {
     for (TField* field : list_) {
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
             return field;
         }
     }
-    return nullptr;
-}
-
-TField* TFields::FieldByName(const QString& name) const {
-    TField* field = FindField(name);
-    if (!field) {
+    if (required) {
         DatabaseError(QStringLiteral("Field '%1' not found").arg(name), dataSet_);
     }
-    return field;
+    return nullptr;
 }

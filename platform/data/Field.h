@@ -9,6 +9,7 @@
 #include <QAnyStringView>
 #include <QString>
 
+#include <span>
 #include <vector>
 
 #include "platform/data/FieldDefs.h"
@@ -21,7 +22,8 @@ class TField {
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
 
-    TFDMemTable* DataSet() const { return dataSet_; }
+    TFDMemTable* DataSet() { return dataSet_; }
+    const TFDMemTable* DataSet() const { return dataSet_; }
 
     // The column this field binds to, by name without regard to case.
     const QString& FieldName() const { return fieldName_; }
@@ -70,7 +72,7 @@ class TField {
     explicit TField(TFieldType dataType) : dataType_(dataType) {}
 
   private:
-    friend class TFDMemTable;
+    friend class TFieldBinding;
     void CheckInactive() const;
     void CheckDataSet() const;
     void Store(QAnyStringView text, bool borrowed);
@@ -94,24 +96,60 @@ class TWideStringField : public TField {
     TWideStringField() : TField(ftWideString) {}
 };
 
-// The ordered list of a table's fields.
+// The ordered list of a table's fields. A const list hands out const fields.
 class TFields {
   public:
     int Count() const { return static_cast<int>(list_.size()); }
-    TField* Fields(int index) const;
-    TField* operator[](int index) const { return Fields(index); }
+    TField* Fields(int index) { return At(index); }
+    const TField* Fields(int index) const { return At(index); }
+    TField* operator[](int index) { return At(index); }
+    const TField* operator[](int index) const { return At(index); }
     // Lookup by name without regard to case; FindField gives null for an
     // unknown name, FieldByName raises EDatabaseError.
-    TField* FindField(const QString& name) const;
-    TField* FieldByName(const QString& name) const;
+    TField* FindField(const QString& name) { return Lookup(name, false); }
+    const TField* FindField(const QString& name) const { return Lookup(name, false); }
+    TField* FieldByName(const QString& name) { return Lookup(name, true); }
+    const TField* FieldByName(const QString& name) const { return Lookup(name, true); }
 
-    auto begin() const { return list_.begin(); }
-    auto end() const { return list_.end(); }
+    auto begin() { return list_.begin(); }
+    auto end() { return list_.end(); }
+    auto begin() const { return View().begin(); }
+    auto end() const { return View().end(); }
 
   private:
-    friend class TFDMemTable;
+    friend class TFieldBinding;
     explicit TFields(TFDMemTable* dataSet) : dataSet_(dataSet) {}
+
+    std::span<const TField* const> View() const { return {list_.data(), list_.size()}; }
+    TField* At(int index) const;
+    TField* Lookup(const QString& name, bool required) const;
 
     TFDMemTable* dataSet_;
     std::vector<TField*> list_;
+};
+
+// The few things a table does to the fields it owns, and all it may reach of
+// their insides: it adopts them, binds each to its storage, reads where a
+// field's value sits in a row, and keeps the list in order.
+class TFieldBinding {
+  private:
+    friend class TFDMemTable;
+
+    static TFields MakeFields(TFDMemTable* table) { return TFields(table); }
+    static void Adopt(TFields& fields, TField& field) {
+        field.dataSet_ = fields.dataSet_;
+        fields.list_.push_back(&field);
+    }
+    // column: the field's definition; slot: its value's place in a row (-1
+    // both: unbound).
+    static void Bind(TField& field, int column, int slot) {
+        field.column_ = column;
+        field.slot_ = slot;
+    }
+    static int Slot(const TField& field) { return field.slot_; }
+    template <class Pred>
+    static void RemoveIf(TFields& fields, Pred pred) {
+        std::erase_if(fields.list_, pred);
+    }
+    static void Clear(TFields& fields) { fields.list_.clear(); }
 };

@@ -57,7 +57,7 @@ void TFieldDefs::CheckInactive() const {
     }
 }
 
-TFieldDef& TFieldDefs::Items(int index) const {
+TFieldDef& TFieldDefs::At(int index) const {
     if (index < 0 || index >= Count()) {
         DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index), dataSet_);
     }
@@ -125,7 +125,7 @@ int TFieldDefs::IndexOf(const QString& name) const {
     return index_.value(FieldNameKey(name), -1);
 }
 
-TFieldDef* TFieldDefs::Find(const QString& name) const {
+TFieldDef* TFieldDefs::Lookup(const QString& name) const {
     const int index = IndexOf(name);
     return index < 0 ? nullptr : items_[static_cast<std::size_t>(index)].get();
 }

@@ -63,8 +63,10 @@ class TFieldDefs {
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool IsEmpty() const { return items_.empty(); }
-    TFieldDef& Items(int index) const;
-    TFieldDef& operator[](int index) const { return Items(index); }
+    TFieldDef& Items(int index) { return At(index); }
+    const TFieldDef& Items(int index) const { return At(index); }
+    TFieldDef& operator[](int index) { return At(index); }
+    const TFieldDef& operator[](int index) const { return At(index); }
 
     TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
     // A blank definition to be filled in by its setters.
@@ -77,12 +79,15 @@ class TFieldDefs {
     // definition of that name. A hash of the names keeps them constant-time:
     // a loader looks up every name of a reply's widest object.
     int IndexOf(const QString& name) const;
-    TFieldDef* Find(const QString& name) const;
+    TFieldDef* Find(const QString& name) { return Lookup(name); }
+    const TFieldDef* Find(const QString& name) const { return Lookup(name); }
 
   private:
     friend class TFieldDef;
     void CheckInactive() const;
 
+    TFieldDef& At(int index) const;
+    TFieldDef* Lookup(const QString& name) const;
     TFieldDef& Append(const QString& name);
     void Indexed(int position) const;
 

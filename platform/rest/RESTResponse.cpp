@@ -1,19 +1,18 @@
 #include "platform/rest/RESTResponse.h"
 
-#include <algorithm>
-
 #include "platform/core/Exception.h"
 #include "platform/json/JSONValue.h"
 #include "platform/text/Charset.h"
 #include "platform/text/MediaType.h"
 
+bool TRESTResponseNotify::ListenTo(TRESTResponse*& bound, TRESTResponse* next) {
+    return RebindObserver(this, bound, next, &TRESTResponse::notifies_);
+}
+
 TRESTResponse::TRESTResponse(QObject* parent) : QObject(parent) {}
 
 TRESTResponse::~TRESTResponse() {
-    const std::vector<TRESTResponseNotify*> notifies = std::move(notifies_);
-    for (TRESTResponseNotify* notify : notifies) {
-        notify->ResponseDestroyed(*this);
-    }
+    notifies_.DetachEach(&TRESTResponseNotify::ResponseDestroyed, *this);
 }
 
 void TRESTResponse::SetRootElement(const QString& path) {
@@ -103,21 +102,14 @@ void TRESTResponse::AbortUpdate() {
 
 void TRESTResponse::Announce() {
     changed_ = false;
-    // A notify may remove itself while it is told.
-    const std::vector<TRESTResponseNotify*> notifies = notifies_;
-    for (TRESTResponseNotify* notify : notifies) {
-        if (std::find(notifies_.begin(), notifies_.end(), notify) != notifies_.end()) {
-            notify->JSONValueChanged(*this);
-        }
-    }
+    // A failure (a reply that is not JSON) travels out to the request.
+    notifies_.Notify(&TRESTResponseNotify::JSONValueChanged, *this);
 }
 
 void TRESTResponse::AddNotify(TRESTResponseNotify* notify) {
-    if (std::find(notifies_.begin(), notifies_.end(), notify) == notifies_.end()) {
-        notifies_.push_back(notify);
-    }
+    notifies_.Add(notify);
 }
 
 void TRESTResponse::RemoveNotify(TRESTResponseNotify* notify) {
-    notifies_.erase(std::remove(notifies_.begin(), notifies_.end(), notify), notifies_.end());
+    notifies_.Remove(notify);
 }

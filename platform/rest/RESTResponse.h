@@ -9,8 +9,8 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
+#include "platform/core/ObserverList.h"
 #include "platform/rest/HttpTransport.h"
 
 class TJSONValue;
@@ -25,9 +25,14 @@ class TRESTResponseNotify {
 
   protected:
     ~TRESTResponseNotify() = default;
+    // Moves this notify from the response it listens to, held in bound, to
+    // next; false when next is that response already.
+    bool ListenTo(TRESTResponse*& bound, TRESTResponse* next);
 };
 
 class TRESTResponse : public QObject {
+    Q_OBJECT
+
   public:
     explicit TRESTResponse(QObject* parent = nullptr);
     ~TRESTResponse() override;
@@ -80,6 +85,7 @@ class TRESTResponse : public QObject {
     void RemoveNotify(TRESTResponseNotify* notify);
 
   private:
+    friend class TRESTResponseNotify;
     enum class ParseState { NotParsed, Invalid, Parsed, Detached, RootMissing };
 
     void ForgetJSON() const;
@@ -102,5 +108,5 @@ class TRESTResponse : public QObject {
 
     int updateCount_ = 0;
     bool changed_ = false;
-    std::vector<TRESTResponseNotify*> notifies_;
+    TObserverList<TRESTResponseNotify> notifies_;
 };

@@ -21,13 +21,13 @@ int TDBGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 TField* TDBGridModel::FieldAt(int column) const {
-    const TFDMemTable* table = link_.DataSet();
+    TFDMemTable* table = link_.DataSet();
     if (!table || !table->Active() || column < 0 ||
         column >= static_cast<int>(fieldIndexes_.size())) {
         return nullptr;
     }
     const int index = fieldIndexes_[static_cast<std::size_t>(column)];
-    const TFields& fields = table->Fields();
+    TFields& fields = table->Fields();
     return index < fields.Count() ? fields[index] : nullptr;
 }
 

@@ -312,6 +312,57 @@ TEST_F(JobTableAdapter, LoadsFromItsOwnCopy) {
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("2"), Null, Null, Null}}));
 }
 
+THttpReply JsonReply(const QByteArray& body) {
+    THttpReply reply;
+    reply.StatusCode = 200;
+    reply.Body = body;
+    return reply;
+}
+
+// The adapter follows the one response it is bound to, and either may go
+// first.
+TEST(ResponseAdapterBinding, FollowsItsResponseAndOutlivesOrPrecedesIt) {
+    TFDMemTable table;
+    DefineJobTable(table);
+    auto first = std::make_unique<TRESTResponse>();
+    TRESTResponse second;
+    auto adapter = std::make_unique<TRESTResponseDataSetAdapter>();
+    adapter->SetDataset(&table);
+    adapter->SetResponse(first.get());
+    adapter->SetResponse(&second);
+    EXPECT_NO_THROW(first->SetReply(JsonReply("not JSON"), QStringLiteral("UTF-8")))
+        << "the response it left tells it nothing";
+    EXPECT_FALSE(table.Active());
+    EXPECT_THROW(second.SetReply(JsonReply("not JSON"), QStringLiteral("UTF-8")), Exception);
+    second.SetReply(JsonReply(R"([{"idjob":"1"}])"), QStringLiteral("UTF-8"));
+    EXPECT_EQ(Rows(table), (std::vector<Row>{{S("1"), Null, Null, Null}}));
+
+    // The response goes first: the adapter forgets it.
+    adapter->SetResponse(first.get());
+    first.reset();
+    EXPECT_EQ(adapter->Response(), nullptr);
+    adapter->UpdateDataSet();
+    EXPECT_EQ(table.RecordCount(), 1) << "nothing to load from";
+
+    // The adapter goes first: the response no longer calls it.
+    adapter->SetResponse(&second);
+    adapter.reset();
+    EXPECT_NO_THROW(second.SetReply(JsonReply("not JSON"), QStringLiteral("UTF-8")));
+    EXPECT_EQ(table.RecordCount(), 1);
+}
+
+TEST(LoaderTypes, TheResponseAndTheLoadersAreFoundByType) {
+    QObject owner;
+    auto* response = new TRESTResponse(&owner);
+    auto* adapter = new TRESTResponseDataSetAdapter(&owner);
+    new TCustomJSONDataSetAdapter(&owner);
+    EXPECT_EQ(owner.findChild<TRESTResponse*>(), response);
+    EXPECT_EQ(owner.findChild<TRESTResponseDataSetAdapter*>(), adapter);
+    EXPECT_EQ(owner.findChildren<TCustomJSONDataSetAdapter*>().size(), 2);
+    EXPECT_STREQ(adapter->metaObject()->className(), "TRESTResponseDataSetAdapter");
+    EXPECT_STREQ(response->metaObject()->className(), "TRESTResponse");
+}
+
 // Counts what a bound view is told.
 class CountingLink : public TDataLink {
   public:

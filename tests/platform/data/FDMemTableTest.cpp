@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/data/DatabaseError.h"
@@ -12,6 +14,19 @@
 #include "tests/support/QtPrinters.h"
 
 namespace {
+
+// Through a const table, field or list nothing can be changed.
+template <class T>
+const T& Const();
+static_assert(std::is_same_v<decltype(Const<TFDMemTable>().FindField({})), const TField*>);
+static_assert(std::is_same_v<decltype(Const<TFDMemTable>().FieldByName({})), const TField*>);
+static_assert(std::is_same_v<decltype(Const<TFields>()[0]), const TField*>);
+static_assert(std::is_same_v<decltype(Const<TFields>().Fields(0)), const TField*>);
+static_assert(std::is_same_v<decltype(*Const<TFields>().begin()), const TField* const&>);
+static_assert(std::is_same_v<decltype(Const<TField>().DataSet()), const TFDMemTable*>);
+static_assert(std::is_same_v<decltype(Const<TFieldDefs>()[0]), const TFieldDef&>);
+static_assert(std::is_same_v<decltype(Const<TFieldDefs>().Items(0)), const TFieldDef&>);
+static_assert(std::is_same_v<decltype(Const<TFieldDefs>().Find({})), const TFieldDef*>);
 
 // A table with two definitions and no persistent fields, like the direct
 // window's table after a load has defined it.
