@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <chrono>
+
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -34,6 +36,23 @@ TEST(ScriptedServer, RecordsRequestsAndRepliesInOrder) {
     EXPECT_EQ(replies, ScriptedServer::Response(200, "OK", "one") +
                            ScriptedServer::Response(404, "Not Found", "two"));
     EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST(ScriptedServer, WaitUntilSeesEveryCountAndGivesUpAtItsBound) {
+    ScriptedServer server;
+    server.SetWaitBound(std::chrono::milliseconds(1));
+    EXPECT_FALSE(server.WaitUntil([](const ScriptedServer::Tally& t) { return t.requests > 0; }));
+
+    server.SetWaitBound(std::chrono::seconds(5));
+    server.Enqueue(ScriptedServer::Response(200, "OK", "one"));
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(socket), ScriptedServer::Response(200, "OK", "one"));
+    EXPECT_TRUE(server.WaitUntil([](const ScriptedServer::Tally& t) {
+        return t.requests == 1 && t.connections == 1 && t.closedConnections == 1;
+    }));
 }
 
 }  // namespace
