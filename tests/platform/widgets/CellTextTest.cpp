@@ -46,6 +46,10 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
         QString::fromUtf8("long line of text that goes on and on and ends in emoji 👍"),
         QString::fromUtf8("Ελληνικά και English"),
         QString::fromUtf8("English then עברית then English"),
+        QString::fromUtf8("a long line of text whose cut-off end holds Ελληνικά and more"),
+        QString::fromUtf8("a long line of text whose cut-off end holds עברית and more"),
+        QString::fromUtf8("a long line of text whose cut-off end holds 漢字 and é ✅"),
+        QString::fromUtf8("a long line of text whose cut-off end holds 👍‍🙂️ and ✅"),
         QStringLiteral("tab\there"),
         QStringLiteral("line\nbreak"),
         QString::fromUtf8("soft\u00ADhyphen and\u00A0no-break space"),
@@ -76,6 +80,30 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
                 }
             }
         }
+    }
+}
+
+// A painter that takes the direction from the text reads a line whose first
+// letter is right-to-left as right-to-left, wherever that letter is.
+TEST(CellText, ReadsTheDirectionFromTheWholeText) {
+    const QString texts[] = {
+        QString::fromUtf8("5511 966 115 168, 0800 000 000, 0800 000 000, 0800 000 000 עברית"),
+        QString::fromUtf8("5511 966 115 168, 0800 000 000, 0800 000 000, 0800 000 000 abc"),
+    };
+    for (const QString& text : texts) {
+        const QRect cell(3, 2, 64, 19);
+        const auto draw = [&](QPainter& painter, bool full) {
+            painter.setLayoutDirection(Qt::LayoutDirectionAuto);
+            if (full) {
+                painter.setClipRect(cell);
+                painter.drawText(CellTextRect(cell), kFlags, text);
+            } else {
+                TCellText().Draw(&painter, cell, text);
+            }
+        };
+        EXPECT_EQ(Paint(cell, QFont(), [&](QPainter& painter) { draw(painter, false); }),
+                  Paint(cell, QFont(), [&](QPainter& painter) { draw(painter, true); }))
+            << text.toStdString();
     }
 }
 
