@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QRect>
 #include <QString>
 
 #include <array>
+#include <optional>
 
+class QPaintDevice;
 class QPainter;
 
 // Where a cell's text goes; what does not fit is cut off.
@@ -25,16 +28,27 @@ class TCellText {
     void Draw(QPainter* painter, const QRect& cell, const QString& text);
 
   private:
+    struct TLine {
+        qreal ascent;
+        qreal descent;
+    };
     static constexpr char16_t kMeasured = 256;
+    static constexpr qsizetype kLinesKept = 4096;
 
-    bool DrawLatin1(QPainter* painter, const QRect& area, const QString& text);
-    void Measure(const QFont& font);
+    bool DrawPlain(QPainter* painter, const QRect& area, const QString& text);
+    std::optional<TLine> LineOf(char32_t code);
+    void Measure(const QFont& font, QPaintDevice* device);
 
     QFont font_;
+    // The device being painted on, only while drawing one text.
+    QPaintDevice* device_ = nullptr;
+    int dpiX_ = 0;
+    int dpiY_ = 0;
     bool measured_ = false;
     qreal ascent_ = 0;
     qreal descent_ = 0;
     qreal em_ = 0;
     std::array<qreal, kMeasured> advance_{};
     std::array<bool, kMeasured> drawable_{};
+    QHash<char32_t, std::optional<TLine>> lines_;
 };
