@@ -68,7 +68,11 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
     bold.setBold(true);
     QFont pixel(QStringLiteral("DejaVu Sans Mono"));
     pixel.setPixelSize(13);
-    const QFont fonts[] = {QFont(), italic, bold, pixel};
+    QFont spaced;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
+    QFont capitals;
+    capitals.setCapitalization(QFont::SmallCaps);
+    const QFont fonts[] = {QFont(), italic, bold, pixel, spaced, capitals};
     const int widths[] = {4, 23, 64, 141, 423};
     const int heights[] = {9, 13, 19, 20, 24};
     for (const QFont& font : fonts) {
