@@ -7,9 +7,21 @@
 
 #include "platform/core/Exception.h"
 
+// What a failure tells of the connection it happened on, recorded where it
+// happens: the client decides on a resend from this, not from which class
+// was thrown.
+enum class TIdFailureKind {
+    Other,
+    ConnectionDropped,  // the peer closed or reset the connection under us
+};
+
 class EIdException : public Exception {
   public:
-    using Exception::Exception;
+    explicit EIdException(QString message, TIdFailureKind kind = TIdFailureKind::Other);
+    TIdFailureKind Kind() const noexcept { return kind_; }
+
+  private:
+    TIdFailureKind kind_;
 };
 
 // A socket call failed. The message is "Socket Error # <code>" CR LF and the
@@ -17,14 +29,15 @@ class EIdException : public Exception {
 // when a name cannot be resolved).
 class EIdSocketError : public EIdException {
   public:
-    EIdSocketError(int lastError, const QString& text);
+    EIdSocketError(int lastError, const QString& text, TIdFailureKind kind);
     int LastError() const noexcept { return lastError_; }
 
   private:
     int lastError_;
 };
 
-// The server closed the connection in order before a status line arrived.
+// The server closed the connection in order before a whole reply head
+// arrived.
 class EIdConnClosedGracefully : public EIdException {
   public:
     EIdConnClosedGracefully();

@@ -1,6 +1,7 @@
 #include "platform/http/IdHTTP.h"
 
 #include <QNetworkCookie>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "platform/http/IdException.h"
@@ -8,16 +9,25 @@
 #include "platform/http/Socket.h"
 #include "platform/text/UrlEncoding.h"
 
-namespace {
-
 // Where a request goes and what its request line carries.
-struct TAddress {
+struct TIdHTTPAddress {
     QString host;        // for the resolver: no brackets around an IPv6 address
     QString hostHeader;  // as written, with ":port" unless the port is 80
     quint16 port = 80;
     QString target;  // path and query, exactly as the caller built them
     QUrl cookieUrl;  // for cookie matching only
 };
+
+// A reply as the exchange hands it to the connection decision.
+struct TIdHTTP::TReply {
+    THTTPReplyHead head;
+    QByteArray body;
+    // The peer neither closed the connection while we read nor sent bytes
+    // beyond the reply, which would be read as the next one.
+    bool readCleanly = false;
+};
+
+namespace {
 
 bool IsControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F;
@@ -36,7 +46,7 @@ void RefuseControlCharacters(const QString& text, const QString& what) {
     }
 }
 
-TAddress ParseAddress(const QString& url) {
+TIdHTTPAddress ParseAddress(const QString& url) {
     QString address = url;
     // Backslashes count as slashes up to the query or fragment.
     qsizetype pathEnd = address.size();
@@ -72,7 +82,7 @@ TAddress ParseAddress(const QString& url) {
 
     QString authority = address.mid(authorityStart, authorityEnd - authorityStart);
     authority = authority.mid(authority.lastIndexOf(u'@') + 1);  // no credentials are sent
-    TAddress result;
+    TIdHTTPAddress result;
     QString portText;
     if (authority.startsWith(u'[')) {
         const qsizetype close = authority.indexOf(u']');
@@ -155,13 +165,15 @@ QString FormBody(const QStringList& fields) {
     return encoded.join(u'&');
 }
 
-// The ways a connection that the server closed under a request fails it.
-bool DroppedUnanswered(const EIdException& failure) {
-    if (dynamic_cast<const EIdConnClosedGracefully*>(&failure)) {
-        return true;
-    }
-    const auto* socketError = dynamic_cast<const EIdSocketError*>(&failure);
-    return socketError && TSocket::IsConnectionDropped(socketError->LastError());
+// Whether the connection may carry the next request after this reply. An
+// HTTP/1.0 request keeps it only when the server agrees to keep it alive,
+// HTTP/1.1 unless the server says it closes; one the reply was not read
+// cleanly from never stays.
+bool ConnectionStays(const THTTPReplyHead& head, bool http10, bool readCleanly) {
+    const QByteArray connection = head.Value("Connection").trimmed();
+    const bool serverKeeps = http10 ? connection.compare("keep-alive", Qt::CaseInsensitive) == 0
+                                    : connection.compare("close", Qt::CaseInsensitive) != 0;
+    return serverKeeps && readCleanly;
 }
 
 }  // namespace
@@ -203,8 +215,23 @@ QString TIdHTTP::Delete(const QString& url) {
 QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const QByteArray* body,
                            bool http10) {
     response_ = TIdHTTPResponse();
-    const TAddress address = ParseAddress(url);
+    const TIdHTTPAddress address = ParseAddress(url);
+    const QByteArray request = BuildRequest(method, address, body, http10);
+    // POST always goes on a connection of its own.
+    const TReply reply = Exchange(request, address, !http10);
+    if (!ConnectionStays(reply.head, http10, reply.readCleanly)) {
+        socket_->Close();
+    }
 
+    const QString text = DecodeReplyText(reply.head.Value("Content-Type"), reply.body);
+    if (reply.head.statusCode < 200 || reply.head.statusCode > 299) {
+        throw EIdHTTPProtocolException(response_.ResponseText, reply.head.statusCode, text);
+    }
+    return text;
+}
+
+QByteArray TIdHTTP::BuildRequest(const QByteArray& method, const TIdHTTPAddress& address,
+                                 const QByteArray* body, bool http10) const {
     QString cookieHeader;
     for (const QNetworkCookie& cookie : cookies_->cookiesForUrl(address.cookieUrl)) {
         if (!cookieHeader.isEmpty()) {
@@ -231,70 +258,61 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
     if (body) {
         request += *body;
     }
+    return request;
+}
 
-    // POST always goes on a connection of its own. Any other request reuses
-    // the open one, unless the server dropped it while it sat idle.
-    bool reuse = !http10 && socket_->IsOpen() && connectedPort_ == address.port &&
-                 connectedHost_.compare(address.host, Qt::CaseInsensitive) == 0 &&
-                 socket_->IsIdleAndOpen();
-    THTTPReplyHead head;
-    QByteArray replyBody;
-    for (;;) {
-        if (!reuse) {
-            socket_->Close();
-        }
+TIdHTTP::TReply TIdHTTP::Exchange(const QByteArray& request, const TIdHTTPAddress& address,
+                                  bool mayReuse) {
+    if (mayReuse && IsKeptOpenTo(address)) {
         THTTPReplyReader reader(*socket_, Limits.Reply);
         try {
-            if (!reuse) {
-                socket_->Connect(address.host, address.port);
-                connectedHost_ = address.host;
-                connectedPort_ = address.port;
-            }
-            socket_->Send(request);
-            head = reader.ReadHead();
-            response_.ResponseCode = head.statusCode;
-            response_.ResponseText = QString::fromLatin1(head.statusLine);
-            response_.RawHeaders = head.headers;
-            // Cookies count from every reply, error statuses included, and
-            // even when its body then fails to arrive.
-            for (const QByteArray& setCookie : head.Values("Set-Cookie")) {
-                cookies_->Store(QNetworkCookie::parseCookies(setCookie), address.cookieUrl,
-                                Limits.Cookies);
-            }
-            replyBody = reader.ReadBody(head);
-            response_.RawHeaders = head.headers;
-        } catch (const EIdException& e) {
-            // Whatever is left unread on this connection is not to be trusted.
-            socket_->Close();
+            return SendAndRead(request, address, reader);
+        } catch (const EIdException& failure) {
             // A server may close an idle connection just as a request goes
             // out on it, after the idle check: it then drops the request
-            // unanswered. Such a request (never a POST, which always has a
-            // connection of its own) goes once more on a new connection, so
-            // a keep-alive timeout never fails a call.
-            if (reuse && !reader.ReceivedAny() && DroppedUnanswered(e)) {
-                reuse = false;
-                continue;
+            // unanswered, and the request goes once more on a new
+            // connection, so a keep-alive timeout never fails a call. Once
+            // any byte of a reply has come, the server has taken the request
+            // up, and it is never sent again.
+            if (failure.Kind() != TIdFailureKind::ConnectionDropped || reader.ReceivedAny()) {
+                throw;
             }
-            throw;
-        } catch (...) {
-            socket_->Close();
-            throw;
         }
-
-        const QByteArray connection = head.Value("Connection").trimmed();
-        const bool serverKeeps = http10 ? connection.compare("keep-alive", Qt::CaseInsensitive) == 0
-                                        : connection.compare("close", Qt::CaseInsensitive) != 0;
-        // Bytes beyond the reply would be read as the next one: never reuse
-        // a connection that holds any.
-        if (!serverKeeps || reader.PeerClosed() || reader.HasUnreadBytes()) {
-            socket_->Close();
-        }
-        break;
     }
+    socket_->Connect(address.host, address.port);
+    connectedHost_ = address.host;
+    connectedPort_ = address.port;
+    THTTPReplyReader reader(*socket_, Limits.Reply);
+    return SendAndRead(request, address, reader);
+}
 
-    const QString text = DecodeReplyText(head.Value("Content-Type"), replyBody);
-    if (head.statusCode < 200 || head.statusCode > 299) {
-        throw EIdHTTPProtocolException(response_.ResponseText, head.statusCode, text);
+TIdHTTP::TReply TIdHTTP::SendAndRead(const QByteArray& request, const TIdHTTPAddress& address,
+                                     THTTPReplyReader& reader) {
+    // Whatever is left unread on a connection whose exchange failed is not
+    // to be trusted.
+    auto closeOnFailure = qScopeGuard([this] { socket_->Close(); });
+    socket_->Send(request);
+    TReply reply;
+    reply.head = reader.ReadHead();
+    response_.ResponseCode = reply.head.statusCode;
+    response_.ResponseText = QString::fromLatin1(reply.head.statusLine);
+    response_.RawHeaders = reply.head.headers;
+    // Cookies count from every reply, error statuses included, and even when
+    // its body then fails to arrive.
+    for (const QByteArray& setCookie : reply.head.Values("Set-Cookie")) {
+        cookies_->Store(QNetworkCookie::parseCookies(setCookie), address.cookieUrl, Limits.Cookies);
     }
-    return text;
+    reply.body = reader.ReadBody(reply.head);
+    response_.RawHeaders = reply.head.headers;
+    reply.readCleanly = !reader.PeerClosed() && !reader.HasUnreadBytes();
+    closeOnFailure.dismiss();
+    return reply;
+}
+
+// Any request but a POST reuses the open connection to its server, unless
+// the server dropped it, or sent something unasked, while it sat idle.
+bool TIdHTTP::IsKeptOpenTo(const TIdHTTPAddress& address) const {
+    return socket_->IsOpen() && connectedPort_ == address.port &&
+           connectedHost_.compare(address.host, Qt::CaseInsensitive) == 0 &&
+           socket_->IsIdleAndOpen();
 }

@@ -13,6 +13,7 @@
 #include "platform/http/HTTPReplyReader.h"
 
 class TSocket;
+struct TIdHTTPAddress;
 
 // Request header values. They stay set on the client from one call to the
 // next; an empty value is not sent.
@@ -67,8 +68,18 @@ class TIdHTTP {
     void Disconnect();
 
   private:
+    struct TReply;
+
+    // A request in three steps: its bytes are built, then exchanged for a
+    // reply, then the reply decides whether the connection stays open.
     QString DoRequest(const QByteArray& method, const QString& url, const QByteArray* body,
                       bool http10);
+    QByteArray BuildRequest(const QByteArray& method, const TIdHTTPAddress& address,
+                            const QByteArray* body, bool http10) const;
+    TReply Exchange(const QByteArray& request, const TIdHTTPAddress& address, bool mayReuse);
+    TReply SendAndRead(const QByteArray& request, const TIdHTTPAddress& address,
+                       THTTPReplyReader& reader);
+    bool IsKeptOpenTo(const TIdHTTPAddress& address) const;
 
     std::unique_ptr<TSocket> socket_;
     QString connectedHost_;

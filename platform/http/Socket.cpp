@@ -1,9 +1,11 @@
 #include "platform/http/Socket.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -35,8 +37,15 @@ QString SocketErrorText(int error) {
     }
 }
 
-[[noreturn]] void ThrowSocketError(int error) {
-    throw EIdSocketError(error, SocketErrorText(error));
+[[noreturn]] void ThrowSocketError(int error, TIdFailureKind kind = TIdFailureKind::Other) {
+    throw EIdSocketError(error, SocketErrorText(error), kind);
+}
+
+// A send or receive on an open connection failed: a reset, or a close before
+// our write, means the peer dropped the connection under us.
+[[noreturn]] void ThrowTransferError(int error) {
+    const bool dropped = error == ECONNRESET || error == EPIPE || error == ECONNABORTED;
+    ThrowSocketError(error, dropped ? TIdFailureKind::ConnectionDropped : TIdFailureKind::Other);
 }
 
 // connect() cut short by a signal goes on in the background: wait for it to
@@ -67,42 +76,42 @@ void TSocket::Connect(const QString& host, quint16 port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo* addresses = nullptr;
+    addrinfo* found = nullptr;
     const QByteArray service = QByteArray::number(port);
     const int resolved =
-        ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &addresses);
+        ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
     if (resolved != 0) {
         if (resolved == EAI_SYSTEM && errno != 0) {
             ThrowSocketError(errno);
         }
-        throw EIdSocketError(resolved, QStringLiteral("Host not found."));
+        throw EIdSocketError(resolved, QStringLiteral("Host not found."), TIdFailureKind::Other);
     }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
     int lastError = EHOSTUNREACH;
-    for (addrinfo* a = addresses; a; a = a->ai_next) {
+    for (const addrinfo* a = addresses.get(); a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             lastError = errno;
             continue;
         }
+        auto closeUnlessConnected = qScopeGuard([fd] { ::close(fd); });
         int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
         if (error == EINTR) {
             error = FinishInterruptedConnect(fd);
         }
-        if (error == 0) {
-            // A request goes out in one write anyway; this keeps a late body
-            // or a short request from waiting on a delayed acknowledgement.
-            const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            fd_ = fd;
-            break;
+        if (error != 0) {
+            lastError = error;
+            continue;
         }
-        lastError = error;
-        ::close(fd);
+        // A request goes out in one write anyway; this keeps a late body or
+        // a short request from waiting on a delayed acknowledgement.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        closeUnlessConnected.dismiss();
+        fd_ = fd;
+        return;
     }
-    ::freeaddrinfo(addresses);
-    if (fd_ < 0) {
-        ThrowSocketError(lastError);
-    }
+    ThrowSocketError(lastError);
 }
 
 void TSocket::Send(const QByteArray& bytes) {
@@ -114,7 +123,7 @@ void TSocket::Send(const QByteArray& bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            ThrowSocketError(errno);
+            ThrowTransferError(errno);
         }
         sent += n;
     }
@@ -127,7 +136,7 @@ qsizetype TSocket::Receive(char* buffer, qsizetype size) {
             return n;
         }
         if (errno != EINTR) {
-            ThrowSocketError(errno);
+            ThrowTransferError(errno);
         }
     }
 }
@@ -153,8 +162,4 @@ void TSocket::Close() {
         ::close(fd_);
         fd_ = -1;
     }
-}
-
-bool TSocket::IsConnectionDropped(int lastError) {
-    return lastError == ECONNRESET || lastError == EPIPE || lastError == ECONNABORTED;
 }

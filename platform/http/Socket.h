@@ -1,6 +1,8 @@
 // One blocking TCP connection. Every call into the operating system's socket
 // interface lives in Socket.cpp, so a port to another system touches that
-// file only. Failures leave as EIdSocketError with the system's error code.
+// file only. Failures leave as EIdSocketError with the system's error code;
+// a send or receive that fails because the peer closed or reset the
+// connection says so in its kind.
 #pragma once
 
 #include <QString>
@@ -26,10 +28,6 @@ class TSocket : public TByteSource {
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
-    // Whether a socket error code means the peer dropped the connection
-    // (reset, or closed before our write).
-    static bool IsConnectionDropped(int lastError);
-
   private:
-    int fd_ = -1;
+    int fd_ = -1;  // owned: closed by Close and on destruction
 };

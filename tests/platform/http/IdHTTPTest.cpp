@@ -369,6 +369,86 @@ TEST(IdHTTP, ResendsOnlyWhatAKeptConnectionDroppedUnanswered) {
     EXPECT_EQ(server.RequestCount(), requests + 1);
 }
 
+TEST(IdHTTP, NeverResendsARequestTheServerMayHaveTakenUp) {
+    ScriptedServer server;
+    TIdHTTP http;
+    const QString resetText =
+        QStringLiteral("Socket Error # %1\r\nConnection reset by peer.").arg(ECONNRESET);
+    const QString closedText = QStringLiteral("Connection Closed Gracefully.");
+    struct Answer {
+        QByteArray reply;  // null: no reply at all
+        Then then;
+    };
+    struct Case {
+        const char* why;
+        bool post;
+        bool keptConnection;
+        QList<Answer> answers;
+        QString failure;
+        int requests;
+        int newConnections;
+    } cases[] = {
+        {"dropped again on the new connection: one resend only",
+         false,
+         true,
+         {{{}, Then::Reset}, {{}, Then::Close}},
+         closedText,
+         2,
+         1},
+        {"half a status line came first",
+         false,
+         true,
+         {{"HTTP/1.1 2", Then::Close}},
+         closedText,
+         1,
+         0},
+        {"a request on a new connection is not resent",
+         false,
+         false,
+         {{{}, Then::Close}},
+         closedText,
+         1,
+         1},
+        {"a POST, on a connection of its own, is not resent",
+         true,
+         true,
+         {{{}, Then::Reset}},
+         resetText,
+         1,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        server.Enqueue(Ok("kept"), Then::KeepOpen);
+        http.Get(server.Url("/ws/"));
+        if (!c.keptConnection) {
+            http.Disconnect();
+        }
+        for (const Answer& answer : c.answers) {
+            if (answer.reply.isNull()) {
+                server.EnqueueNoReply(answer.then);
+            } else {
+                server.Enqueue(answer.reply, answer.then);
+            }
+        }
+        const int requests = server.RequestCount();
+        const int connections = server.ConnectionCount();
+        try {
+            if (c.post) {
+                http.Post(server.Url("/ws/"), {QStringLiteral("a=1")});
+            } else {
+                http.Get(server.Url("/ws/"));
+            }
+            ADD_FAILURE() << "no failure";
+        } catch (const EIdException& e) {
+            EXPECT_EQ(e.Message(), c.failure);
+        }
+        EXPECT_EQ(server.RequestCount() - requests, c.requests);
+        EXPECT_EQ(server.ConnectionCount() - connections, c.newConnections);
+        EXPECT_FALSE(http.Connected());
+    }
+}
+
 TEST(IdHTTP, CookiesGoBackOnlyWhereTheyMatch) {
     ScriptedServer server;
     TIdHTTP http;
