@@ -88,9 +88,10 @@ bool TCellText::DrawPlain(QPainter* painter, const QRect& area, const QString& t
     if (shown < 0) {
         // The layout clips to the area when the shaped text is wider, and
         // kerning moves that width a little from the sum of the advances:
-        // near the edge, and when some widths are not known, let the layout
-        // decide.
-        if (others || std::abs(width - area.width()) <= width * 0.25 + em_) {
+        // near the edge let the layout decide. The widths not known only add
+        // to the sum, so they leave a text that is wider without them wider.
+        const qreal over = width - area.width();
+        if ((others ? over : std::abs(over)) <= width * 0.25 + em_) {
             return false;
         }
         shown = text.size();
