@@ -2,20 +2,17 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <limits>
 
-#include "forms/SearchLayout.h"
 #include "jobs/JobTable.h"
 #include "jobs/RESTResponseDataSetAdapter.h"
 #include "platform/core/ExceptionGuard.h"
-#include "platform/data/DataSource.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/rest/RESTClient.h"
 #include "platform/rest/RESTRequest.h"
 #include "platform/rest/RESTResponse.h"
-#include "platform/widgets/DBGrid.h"
-#include "platform/widgets/DBNavigator.h"
 #include "platform/widgets/WaitCursor.h"
 #include "service/JobService.h"
 
@@ -28,35 +25,17 @@ const QString kAcceptCharset = QStringLiteral("UTF-8, *;q=0.8");
 TfrmPesquisar::TfrmPesquisar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmPesquisar"));
     setWindowTitle(QStringLiteral("Modelo de Pesquisa"));
-    const SearchLayout layout = BuildSearchLayout(this, QSize(715, 341));
-    pnPesquisar = layout.pnPesquisar;
-    Label1 = layout.Label1;
-    btPesquisar = layout.btPesquisar;
-    edTelefone = layout.edTelefone;
-    TabControl1 = layout.TabControl1;
-
-    FDMemTable1 = new TFDMemTable(this);
-    FDMemTable1->setObjectName(QStringLiteral("FDMemTable1"));
-    // Loaders leave the table alone until the window is fully built.
+    SetupViews(this, QSize(715, 341), [this](TFDMemTable& table) {
+        const TJobTableFields jobFields = DefineJobTable(table);
+        FDMemTable1idjob = jobFields.idjob;
+        FDMemTable1telefone = jobFields.telefone;
+        FDMemTable1mensagem = jobFields.mensagem;
+        FDMemTable1status = jobFields.status;
+    });
+    // Loaders (the adapter below) leave the table alone until the window is
+    // fully built.
     FDMemTable1->BeginLoading();
-    const TJobTableFields jobFields = DefineJobTable(*FDMemTable1);
-    FDMemTable1idjob = jobFields.idjob;
-    FDMemTable1telefone = jobFields.telefone;
-    FDMemTable1mensagem = jobFields.mensagem;
-    FDMemTable1status = jobFields.status;
-
-    DataSource1 = new TDataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->SetDataSet(FDMemTable1);
-
-    DBNavigator1 = new TDBNavigator;
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1->SetDataSource(DataSource1);
-    DBGrid1 = new TDBGrid;
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    ApplyWindowFont(DBGrid1);
-    DBGrid1->SetDataSource(DataSource1);
-    PlaceDataViews(layout, DBNavigator1, QSize(240, 25), DBGrid1, 173);
+    const auto built = qScopeGuard([this] { FDMemTable1->EndLoading(); });
 
     // Any phone text is sent as typed, however long.
     edTelefone->setMaxLength(std::numeric_limits<int>::max());
@@ -89,8 +68,6 @@ TfrmPesquisar::TfrmPesquisar(QWidget* parent) : QWidget(parent) {
     RESTResponseDataSetAdapter1->SetResponse(RESTResponse1);
     RESTResponseDataSetAdapter1->SetDataset(FDMemTable1);
     RESTResponseDataSetAdapter1->SetNestedElements(true);
-
-    FDMemTable1->EndLoading();
 
     connect(btPesquisar, &QPushButton::clicked, this,
             [this] { GuardedCall([this] { btPesquisarClick(btPesquisar); }); });

@@ -4,44 +4,27 @@
 
 #include <QWidget>
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class TDataSource;
-class TDBGrid;
-class TDBNavigator;
-class TFDMemTable;
+#include "forms/SearchViews.h"
+
 class TRESTClient;
 class TRESTRequest;
 class TRESTResponse;
 class TRESTResponseDataSetAdapter;
-class TTabControl;
 class TWideStringField;
 
-class TfrmPesquisar : public QWidget {
+class TfrmPesquisar : public QWidget, public TSearchViews {
     Q_OBJECT
 
   public:
     explicit TfrmPesquisar(QWidget* parent = nullptr);
     ~TfrmPesquisar() override;
 
-    QFrame* pnPesquisar;
-    QLabel* Label1;
-    QPushButton* btPesquisar;
-    QLineEdit* edTelefone;
-    TTabControl* TabControl1;
-    TDBNavigator* DBNavigator1;
-    TDBGrid* DBGrid1;
-
-    // The job table and its binding to the grid and the navigator. The table
-    // starts closed and empty.
-    TFDMemTable* FDMemTable1;
+    // FDMemTable1 holds the jobs: these are its persistent fields, one per
+    // job column.
     TWideStringField* FDMemTable1idjob;
     TWideStringField* FDMemTable1telefone;
     TWideStringField* FDMemTable1mensagem;
     TWideStringField* FDMemTable1status;
-    TDataSource* DataSource1;
 
     // The request chain: the client holds the service address and the
     // cookies, the request the phone parameter, the response the last reply,

@@ -3,16 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "forms/SearchLayout.h"
 #include "jobs/CustomJSONDataSetAdapter.h"
 #include "jobs/JobTable.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ExceptionGuard.h"
-#include "platform/data/DataSource.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/json/JSONValue.h"
-#include "platform/widgets/DBGrid.h"
-#include "platform/widgets/DBNavigator.h"
 #include "platform/widgets/WaitCursor.h"
 #include "service/JobService.h"
 #include "service/Requisicao.h"
@@ -20,32 +16,7 @@
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Programa Exemplo de Envio de SMS por REST"));
-    const SearchLayout layout = BuildSearchLayout(this, QSize(677, 337));
-    pnPesquisar = layout.pnPesquisar;
-    Label1 = layout.Label1;
-    edTelefone = layout.edTelefone;
-    btPesquisar = layout.btPesquisar;
-    TabControl1 = layout.TabControl1;
-
-    FDMemTable1 = new TFDMemTable(this);
-    FDMemTable1->setObjectName(QStringLiteral("FDMemTable1"));
-    FDMemTable1->BeginLoading();
-    DefineDirectTable(*FDMemTable1);
-
-    DataSource1 = new TDataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->SetDataSet(FDMemTable1);
-
-    DBNavigator1 = new TDBNavigator;
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1->SetDataSource(DataSource1);
-    DBGrid1 = new TDBGrid;
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    ApplyWindowFont(DBGrid1);
-    DBGrid1->SetDataSource(DataSource1);
-    PlaceDataViews(layout, DBNavigator1, QSize(240, 25), DBGrid1, 173);
-
-    FDMemTable1->EndLoading();
+    SetupViews(this, QSize(677, 337), DefineDirectTable);
 
     connect(btPesquisar, &QPushButton::clicked, this,
             [this] { GuardedCall([this] { btPesquisarClick(btPesquisar); }); });

@@ -6,37 +6,18 @@
 
 #include <memory>
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class TDataSource;
-class TDBGrid;
-class TDBNavigator;
-class TFDMemTable;
-class TRequisicao;
-class TTabControl;
+#include "forms/SearchViews.h"
 
-class TfrmMain : public QWidget {
+class TRequisicao;
+
+// FDMemTable1 stays closed and without fields until a load defines them; the
+// grid shows the jobs of a search whenever the window is shown.
+class TfrmMain : public QWidget, public TSearchViews {
     Q_OBJECT
 
   public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
-
-    QFrame* pnPesquisar;
-    QLabel* Label1;
-    QLineEdit* edTelefone;
-    QPushButton* btPesquisar;
-    TTabControl* TabControl1;
-    TDBNavigator* DBNavigator1;
-    TDBGrid* DBGrid1;
-
-    // Closed and without fields until a load defines them.
-    TFDMemTable* FDMemTable1;
-    // Binds the grid and the navigator to FDMemTable1, so a search shows its
-    // jobs whenever the window is shown.
-    TDataSource* DataSource1;
 
     // Searches the jobs of the typed phone number through the request helper
     // and loads them into FDMemTable1. Failures leave as exceptions.

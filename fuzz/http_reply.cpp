@@ -41,18 +41,6 @@ TOutcome Read(const QByteArray& raw, qsizetype piece) {
     return outcome;
 }
 
-bool SameHeaders(const QList<THTTPHeader>& a, const QList<THTTPHeader>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].value != b[i].value) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,17 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TOutcome whole = Read(raw, raw.size() + 1);
     if (split.failure != whole.failure || split.head.statusLine != whole.head.statusLine ||
         split.head.statusCode != whole.head.statusCode ||
-        !SameHeaders(split.head.headers, whole.head.headers) || split.body != whole.body ||
+        split.head.headers != whole.head.headers || split.body != whole.body ||
         split.closed != whole.closed) {
         std::abort();
     }
     if (whole.body.size() > raw.size() || whole.body.size() > kLowLimits.MaxBodyBytes ||
-        whole.head.headers.size() > kLowLimits.MaxHeaderLines ||
+        whole.head.headers.Size() > kLowLimits.MaxHeaderLines ||
         whole.head.statusLine.size() > THTTPReplyReader::MaxLineLength) {
         std::abort();
     }
     if (whole.failure.isEmpty()) {
-        const QByteArray contentType = whole.head.Value("Content-Type");
+        const QByteArray contentType = whole.head.headers.Value("Content-Type");
         const TReplyCharset charset = ChooseReplyCharset(contentType, whole.body);
         if (charset.bomLength < 0 || charset.bomLength > whole.body.size()) {
             std::abort();

@@ -4,7 +4,8 @@
 // through every walk of the tree: display texts, path lookups, compact text,
 // deep copy, detaching and a second parse of the compact text. Beyond "no
 // crash, no leak", it checks the round trip: the compact text of a text
-// without backslashes reads back to the same compact text.
+// without backslashes reads back to the same compact text; and that a
+// rejection always tells a reason and an offset inside the text.
 #include <QString>
 
 #include <cstddef>
@@ -45,10 +46,14 @@ void Walk(const TJSONValue& value) {
 }
 
 void Exercise(const QString& text) {
-    auto value = ParseJSONValue(text, false);
+    TJSONParseError error;
+    auto value = ParseJSONValue(text, false, &error);
     if (!value) {
+        Check(error.Why != TJSONParseError::Reason::None);
+        Check(error.Offset >= 0 && error.Offset <= text.size());
         return;
     }
+    Check(error.Why == TJSONParseError::Reason::None);
     Walk(*value);
     const QString compact = value->ToString();
 

@@ -1,7 +1,8 @@
 // Differential: a reply's bytes read straight as UTF-8 (ParseJSONUtf8) must
 // give exactly the tree, or the rejection, that reading the text decoded
 // from them gives (ParseJSONValue of DecodeUtf8): same kinds, same member
-// names in the same order, same characters down to each code unit.
+// names in the same order, same characters down to each code unit; or the
+// same reason for the rejection, at the same offset of the decoded text.
 #include <QString>
 
 #include <cstddef>
@@ -45,11 +46,20 @@ void CheckSame(const TJSONValue& a, const TJSONValue& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(data, static_cast<qsizetype>(size));
-    const auto fromBytes = ParseJSONUtf8(bytes);
-    const auto fromText = ParseJSONValue(DecodeUtf8(bytes), false);
+    TJSONParseError bytesError;
+    TJSONParseError textError;
+    const auto fromBytes = ParseJSONUtf8(bytes, &bytesError);
+    const QString text = DecodeUtf8(bytes);
+    const auto fromText = ParseJSONValue(text, false, &textError);
     Check((fromBytes == nullptr) == (fromText == nullptr));
+    Check(bytesError.Why == textError.Why);
+    Check(bytesError.Offset == textError.Offset);
     if (fromBytes) {
         CheckSame(*fromBytes, *fromText);
+        Check(textError.Why == TJSONParseError::Reason::None);
+    } else {
+        Check(textError.Why != TJSONParseError::Reason::None);
+        Check(textError.Offset >= 0 && textError.Offset <= text.size());
     }
     return 0;
 }

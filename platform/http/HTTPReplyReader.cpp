@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/http/IdException.h"
+#include "platform/text/MediaType.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ QList<QByteArray> CommaSeparated(const QList<QByteArray>& values) {
 // decimal number; anything else is no length at all, and the body runs by
 // the later rules.
 std::optional<qint64> ContentLength(const THTTPReplyHead& head) {
-    const QList<QByteArray> values = CommaSeparated(head.Values("Content-Length"));
+    const QList<QByteArray> values = CommaSeparated(head.headers.Values("Content-Length"));
     if (values.isEmpty()) {
         return std::nullopt;
     }
@@ -47,28 +48,18 @@ std::optional<qint64> ContentLength(const THTTPReplyHead& head) {
 }
 
 bool IsChunked(const THTTPReplyHead& head) {
-    const QList<QByteArray> codings = CommaSeparated(head.Values("Transfer-Encoding"));
+    const QList<QByteArray> codings = CommaSeparated(head.headers.Values("Transfer-Encoding"));
     return !codings.isEmpty() && codings.back().compare("chunked", Qt::CaseInsensitive) == 0;
 }
 
-// The boundary parameter of a multipart Content-Type; empty for any other.
+// The boundary parameter of a multipart Content-Type; empty for any other,
+// and for "multipart" without a subtype.
 QByteArray MultipartBoundary(const THTTPReplyHead& head) {
-    const QList<QByteArray> pieces = head.Value("Content-Type").split(';');
-    if (!pieces.front().trimmed().toLower().startsWith("multipart/")) {
+    const TMediaType media = ParseMediaType(head.headers.Value("Content-Type"));
+    if (media.type != "multipart" || media.subtype.isEmpty()) {
         return {};
     }
-    for (qsizetype i = 1; i < pieces.size(); ++i) {
-        const qsizetype eq = pieces[i].indexOf('=');
-        if (eq < 0 || pieces[i].left(eq).trimmed().compare("boundary", Qt::CaseInsensitive) != 0) {
-            continue;
-        }
-        QByteArray boundary = pieces[i].mid(eq + 1).trimmed();
-        if (boundary.size() >= 2 && boundary.startsWith('"') && boundary.endsWith('"')) {
-            boundary = boundary.mid(1, boundary.size() - 2);
-        }
-        return boundary;
-    }
-    return {};
+    return media.Parameter("boundary").value_or(QByteArray());
 }
 
 std::optional<qint64> ParseChunkSize(const QByteArray& text) {
@@ -109,25 +100,6 @@ bool IsInterim(int statusCode) {
 }
 
 }  // namespace
-
-QByteArray THTTPReplyHead::Value(QByteArrayView name) const {
-    for (const THTTPHeader& header : headers) {
-        if (header.name.compare(name, Qt::CaseInsensitive) == 0) {
-            return header.value;
-        }
-    }
-    return {};
-}
-
-QList<QByteArray> THTTPReplyHead::Values(QByteArrayView name) const {
-    QList<QByteArray> values;
-    for (const THTTPHeader& header : headers) {
-        if (header.name.compare(name, Qt::CaseInsensitive) == 0) {
-            values.append(header.value);
-        }
-    }
-    return values;
-}
 
 int StatusCodeOf(const QByteArray& statusLine) {
     const qsizetype space = statusLine.indexOf(' ');
@@ -286,7 +258,7 @@ std::optional<QByteArray> THTTPReplyReader::ReadLine() {
     }
 }
 
-bool THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
+bool THTTPReplyReader::ReadHeaderLines(THeaderList& headers) {
     for (;;) {
         const std::optional<QByteArray> line = ReadLine();
         if (!line) {
@@ -296,9 +268,9 @@ bool THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
             return true;
         }
         CountHeaderLine(*line);
-        if (IsBlank(line->front()) && !headers.isEmpty()) {
+        if (IsBlank(line->front()) && !headers.IsEmpty()) {
             const QByteArray more = line->trimmed();
-            QByteArray& value = headers.last().value;
+            QByteArray& value = headers.Last().value;
             if (!more.isEmpty()) {
                 if (!value.isEmpty()) {
                     value += ' ';
@@ -309,9 +281,9 @@ bool THTTPReplyReader::ReadHeaderLines(QList<THTTPHeader>& headers) {
         }
         const qsizetype colon = line->indexOf(':');
         if (colon < 0) {
-            headers.append({line->trimmed(), {}});
+            headers.Append(line->trimmed(), {});
         } else {
-            headers.append({line->left(colon).trimmed(), line->mid(colon + 1).trimmed()});
+            headers.Append(line->left(colon).trimmed(), line->mid(colon + 1).trimmed());
         }
     }
 }
@@ -346,7 +318,7 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
     if ((code >= 100 && code < 200) || code == 204 || code == 304) {
         return {};
     }
-    if (!head.Values("Transfer-Encoding").isEmpty()) {
+    if (head.headers.Contains("Transfer-Encoding")) {
         return IsChunked(head) ? ReadChunked(head) : ReadToClose();
     }
     if (const std::optional<qint64> length = ContentLength(head)) {
@@ -391,9 +363,9 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
         }
         if (*size == 0) {
             // The body is whole: a close among the trailers ends them there.
-            QList<THTTPHeader> trailers;
+            THeaderList trailers;
             (void)ReadHeaderLines(trailers);
-            head.headers += trailers;
+            head.headers.Append(trailers);
             return body.Take();
         }
         CountBody(*size);

@@ -9,21 +9,13 @@
 #include <optional>
 
 #include "platform/http/ByteSource.h"
-
-struct THTTPHeader {
-    QByteArray name;
-    QByteArray value;
-};
+#include "platform/text/HeaderList.h"
 
 struct THTTPReplyHead {
     QByteArray statusLine;  // as received, without its line end
     int statusCode = -1;
-    QList<THTTPHeader> headers;  // in arrival order, folded lines joined
-
-    // The first value of the header (names compared without regard to
-    // case), trimmed; empty when absent.
-    QByteArray Value(QByteArrayView name) const;
-    QList<QByteArray> Values(QByteArrayView name) const;
+    // In arrival order, folded lines joined, names and values trimmed.
+    THeaderList headers;
 };
 
 // The status code of a status line: the number after its first space, read
@@ -106,7 +98,7 @@ class THTTPReplyReader {
     // Counts body bytes against the limit; fails once they pass it.
     void CountBody(qint64 count);
     // False when the peer closed before the empty line that ends them.
-    bool ReadHeaderLines(QList<THTTPHeader>& headers);
+    bool ReadHeaderLines(THeaderList& headers);
     // Moves the next bytes of the buffer into body.
     void MoveToBody(THTTPBodyBuffer& body, qsizetype count);
     void ReadExactly(qint64 count, THTTPBodyBuffer& body);

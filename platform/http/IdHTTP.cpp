@@ -170,7 +170,7 @@ QString FormBody(const QStringList& fields) {
 // HTTP/1.1 unless the server says it closes; one the reply was not read
 // cleanly from never stays.
 bool ConnectionStays(const THTTPReplyHead& head, bool http10, bool readCleanly) {
-    const QByteArray connection = head.Value("Connection").trimmed();
+    const QByteArray connection = head.headers.Value("Connection").trimmed();
     const bool serverKeeps = http10 ? connection.compare("keep-alive", Qt::CaseInsensitive) == 0
                                     : connection.compare("close", Qt::CaseInsensitive) != 0;
     return serverKeeps && readCleanly;
@@ -223,7 +223,7 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
         socket_->Close();
     }
 
-    const QString text = DecodeReplyText(reply.head.Value("Content-Type"), reply.body);
+    const QString text = DecodeReplyText(reply.head.headers.Value("Content-Type"), reply.body);
     if (reply.head.statusCode < 200 || reply.head.statusCode > 299) {
         throw EIdHTTPProtocolException(response_.ResponseText, reply.head.statusCode, text);
     }
@@ -299,7 +299,7 @@ TIdHTTP::TReply TIdHTTP::SendAndRead(const QByteArray& request, const TIdHTTPAdd
     response_.RawHeaders = reply.head.headers;
     // Cookies count from every reply, error statuses included, and even when
     // its body then fails to arrive.
-    for (const QByteArray& setCookie : reply.head.Values("Set-Cookie")) {
+    for (const QByteArray& setCookie : reply.head.headers.Values("Set-Cookie")) {
         cookies_->Store(QNetworkCookie::parseCookies(setCookie), address.cookieUrl, Limits.Cookies);
     }
     reply.body = reader.ReadBody(reply.head);

@@ -28,8 +28,8 @@ struct TIdHTTPRequest {
 
 struct TIdHTTPResponse {
     int ResponseCode = -1;
-    QString ResponseText;           // the status line as received
-    QList<THTTPHeader> RawHeaders;  // chunked trailers included
+    QString ResponseText;    // the status line as received
+    THeaderList RawHeaders;  // chunked trailers included
 };
 
 // Every bound on what a server may send: a reply past one fails with

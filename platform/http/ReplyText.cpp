@@ -3,28 +3,12 @@
 #include <QList>
 
 #include "platform/text/Charset.h"
+#include "platform/text/MediaType.h"
 
 namespace {
 
-struct TMediaType {
-    QByteArray type;
-    QByteArray subtype;
-    QByteArray Full() const { return type + '/' + subtype; }
-};
-
-TMediaType MediaTypeOf(const QByteArray& contentType) {
-    const qsizetype semicolon = contentType.indexOf(';');
-    const QByteArray full =
-        (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
-    const qsizetype slash = full.indexOf('/');
-    if (slash < 0) {
-        return {full, {}};
-    }
-    return {full.left(slash).trimmed(), full.mid(slash + 1).trimmed()};
-}
-
 bool IsXmlMediaType(const TMediaType& media) {
-    const QByteArray full = media.Full();
+    const QByteArray full = media.Essence();
     return full == "application/xml" || full == "application/xml-external-parsed-entity" ||
            full == "application/xml-dtd" ||
            (!media.type.isEmpty() && media.type != "text" && media.subtype.endsWith("+xml"));
@@ -101,7 +85,7 @@ TReplyCharset XmlCharset(const QByteArray& body) {
 }
 
 bool IsHtmlMediaType(const TMediaType& media) {
-    const QByteArray full = media.Full();
+    const QByteArray full = media.Essence();
     return full == "text/html" || full == "text/html-sandboxed" || full == "application/xhtml+xml";
 }
 
@@ -189,13 +173,13 @@ QString HtmlMetaCharset(const QByteArray& html) {
 }  // namespace
 
 TReplyCharset ChooseReplyCharset(const QByteArray& contentType, const QByteArray& body) {
-    const TMediaType media = MediaTypeOf(contentType);
+    const TMediaType media = ParseMediaType(contentType);
     if (IsXmlMediaType(media)) {
         return XmlCharset(body);
     }
     TReplyCharset charset{CharsetFromContentType(QString::fromLatin1(contentType)), 0};
     if (charset.name.isEmpty()) {
-        if (media.Full() == "application/json" || media.subtype.endsWith("+json")) {
+        if (media.Essence() == "application/json" || media.subtype.endsWith("+json")) {
             // JSON text is UTF-8 whatever the header leaves out.
             charset.name = QStringLiteral("UTF-8");
         } else if (media.type == "text") {

@@ -14,12 +14,18 @@
 // decoded text has it (a malformed sequence at the very end of the body, a
 // byte order mark with nothing after it).
 //
+// A rejection records why and the place where the reader stopped, and no
+// more: the offset in UTF-16 units is worked out once the reading has
+// failed (for bytes, by decoding what comes before that place), so that an
+// accepted text pays nothing for it.
+//
 // The reader keeps its own stack instead of recursing, so a hostile reply of
 // a hundred thousand "[" costs a rejection at level JSONMaxDepth + 1 and
 // nothing else. Nothing of the tree escapes until the whole text is read: on
 // a rejection the arena goes, and every value built so far with it.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -43,6 +49,7 @@ using json_detail::Arena;
 using json_detail::Form;
 using json_detail::Rep;
 using json_detail::Slot;
+using Reason = TJSONParseError::Reason;
 
 // A code unit of the text: UTF-16, or a byte of UTF-8.
 using Byte = unsigned char;
@@ -296,25 +303,27 @@ QLatin1StringView ByteView(const Characters& chars) noexcept {
 // Reads a string's characters from UTF-16 units, up to and including its
 // closing quote (p just after the opening one). The result points into the
 // text, or into scratch when the string holds escapes; use it before the
-// next read.
-bool ReadUtf16String(const char16_t*& p, const char16_t* end, std::u16string& scratch,
-                     Characters& chars) {
+// next read. A string that cannot be read leaves p at the first unit that
+// could not be taken, or at end.
+Reason ReadUtf16String(const char16_t*& p, const char16_t* end, std::u16string& scratch,
+                       Characters& chars) {
     unsigned seen = 0;
     const char16_t* start = p;
     const char16_t* stop = ScanPlain(p, end, seen);
     if (stop == end || *stop < 0x20) {
-        return false;
+        p = stop;
+        return stop == end ? Reason::UnterminatedString : Reason::ControlCharacter;
     }
     if (*stop == u'"') {
         p = stop + 1;
         chars = Characters{start, static_cast<std::size_t>(stop - start), false, seen > 0xFF};
-        return true;
+        return Reason::None;
     }
     scratch.assign(start, stop);
     p = stop;
     for (;;) {
         if (p == end) {
-            return false;
+            return Reason::UnterminatedString;
         }
         const char16_t c = *p;
         if (c == u'"') {
@@ -324,14 +333,14 @@ bool ReadUtf16String(const char16_t*& p, const char16_t* end, std::u16string& sc
         if (c != u'\\') {
             const char16_t* runEnd = ScanPlain(p, end, seen);
             if (runEnd == p) {
-                return false;  // a control character
+                return Reason::ControlCharacter;
             }
             scratch.append(p, runEnd);
             p = runEnd;
             continue;
         }
         if (++p == end) {
-            return false;
+            return Reason::UnterminatedString;
         }
         char16_t unit = 0;
         switch (*p) {
@@ -357,13 +366,18 @@ bool ReadUtf16String(const char16_t*& p, const char16_t* end, std::u16string& sc
                 break;
             case u'u': {
                 if (end - p < 5) {
-                    return false;
+                    // Fewer than four units left: the text ends inside the
+                    // string unless one of them is not a digit.
+                    for (++p; p != end && HexValue(*p) >= 0; ++p) {
+                    }
+                    return p == end ? Reason::UnterminatedString : Reason::BadUnicodeEscape;
                 }
                 unsigned code = 0;
                 for (int i = 1; i <= 4; ++i) {
                     const int digit = HexValue(p[i]);
                     if (digit < 0) {
-                        return false;
+                        p += i;
+                        return Reason::BadUnicodeEscape;
                     }
                     code = code * 16 + static_cast<unsigned>(digit);
                 }
@@ -375,14 +389,14 @@ bool ReadUtf16String(const char16_t*& p, const char16_t* end, std::u16string& sc
                 break;
             }
             default:
-                return false;
+                return Reason::BadEscape;
         }
         seen |= unit;
         scratch.push_back(unit);
         ++p;
     }
     chars = Characters{scratch.data(), scratch.size(), false, seen > 0xFF};
-    return true;
+    return Reason::None;
 }
 
 // Member names of one parse, each kept once as a QString: a reply repeats the
@@ -449,9 +463,26 @@ class Parser {
     Parser(const Unit* begin, const Unit* end, Arena& arena)
         : p_(begin), end_(end), arena_(arena), names_(arena) {}
 
-    // After a rejection: whether the reading stopped at a byte outside ASCII
-    // between values, where only the decoded text can tell.
-    bool StoppedAtForeignByte() const noexcept { return p_ != end_ && *p_ > 0x7F; }
+    // After a rejection: whether only the decoded text can tell, as where
+    // the reading stopped at a byte outside ASCII between values.
+    bool NeedsDecodedText() const noexcept { return needsText_ || (p_ != end_ && *p_ > 0x7F); }
+
+    // After a rejection: why, and where in UTF-16 units of the text (of the
+    // decoded text, for bytes). Worked out only here, so that reading costs
+    // nothing for it.
+    TJSONParseError Error(const Unit* begin) {
+        qsizetype units = 0;
+        if constexpr (std::is_same_v<Unit, char16_t>) {
+            units = stoppedAt_ - begin;
+        } else {
+            // Where the reader stops between values, the byte there or the
+            // one before is ASCII, which no sequence spans: the decoded bytes
+            // before it are the decoded text up to it.
+            DecodeUtf8Into(QByteArrayView(begin, stoppedAt_), decoded_);
+            units = static_cast<qsizetype>(decoded_.size());
+        }
+        return TJSONParseError{why_, units + unitsAfter_};
+    }
 
     bool Parse(Rep& top) {
         // A byte order mark is skipped only when something follows it.
@@ -487,7 +518,7 @@ class Parser {
                 }
                 SkipWhitespace();
                 if (p_ == end_) {
-                    return false;
+                    return Fail(Reason::UnexpectedEnd, p_);
                 }
                 if (*p_ == u',') {
                     ++p_;
@@ -498,7 +529,7 @@ class Parser {
                     break;
                 }
                 if (*p_ != (frame.object ? u'}' : u']')) {
-                    return false;
+                    return Fail(Reason::ExpectedCommaOrClose, p_);
                 }
                 ++p_;
                 value = frame.object ? CloseObject(frame.start) : CloseArray(frame.start);
@@ -520,6 +551,14 @@ class Parser {
 
     enum class Read { Rejected, Complete, Opened };
 
+    // Every rejection met while reading passes here.
+    bool Fail(Reason why, const Unit* at, qsizetype unitsAfter = 0) noexcept {
+        why_ = why;
+        stoppedAt_ = at;
+        unitsAfter_ = unitsAfter;
+        return false;
+    }
+
     void SkipWhitespace() noexcept {
         while (p_ != end_ && IsWhitespace(*p_)) {
             ++p_;
@@ -532,13 +571,14 @@ class Parser {
         if (top.kind == TJSONKind::Object || top.kind == TJSONKind::Array) {
             SkipWhitespace();
         }
-        return p_ == end_;
+        return p_ == end_ || Fail(Reason::TrailingText, p_);
     }
 
     // Reads the value at p_ (whitespace already skipped). A "{" or "[" with
     // content opens a frame instead.
     Read ReadValue(Rep& value) {
         if (p_ == end_) {
+            Fail(Reason::UnexpectedEnd, p_);
             return Read::Rejected;
         }
         bool complete = false;
@@ -566,7 +606,11 @@ class Parser {
                 complete = Word("null", TJSONKind::Null, value);
                 break;
             default:
-                complete = (c == u'-' || IsDigit(c)) && ReadNumber(value);
+                if (c != u'-' && !IsDigit(c)) {
+                    Fail(Reason::UnexpectedCharacter, p_);
+                    return Read::Rejected;
+                }
+                complete = ReadNumber(value);
                 break;
         }
         return complete ? Read::Complete : Read::Rejected;
@@ -574,6 +618,7 @@ class Parser {
 
     Read Open(bool object, Rep& value) {
         if (frames_.size() >= static_cast<std::size_t>(JSONMaxDepth)) {
+            Fail(Reason::TooDeep, p_);
             return Read::Rejected;
         }
         ++p_;
@@ -597,7 +642,7 @@ class Parser {
     // Reads `"name" :` and the whitespace after it.
     bool ReadName(Frame& frame) {
         if (p_ == end_ || *p_ != u'"') {
-            return false;
+            return Fail(p_ == end_ ? Reason::UnexpectedEnd : Reason::ExpectedName, p_);
         }
         ++p_;
         Characters chars{};
@@ -607,7 +652,7 @@ class Parser {
         frame.name = names_.Intern(chars);
         SkipWhitespace();
         if (p_ == end_ || *p_ != u':') {
-            return false;
+            return Fail(p_ == end_ ? Reason::UnexpectedEnd : Reason::ExpectedColon, p_);
         }
         ++p_;
         SkipWhitespace();
@@ -617,7 +662,9 @@ class Parser {
     bool Word(std::string_view word, TJSONKind kind, Rep& value) noexcept {
         if (static_cast<std::size_t>(end_ - p_) < word.size() ||
             !std::equal(word.begin(), word.end(), p_)) {
-            return false;
+            const auto known = std::min(word.size(), static_cast<std::size_t>(end_ - p_));
+            return Fail(Reason::BadWord,
+                        std::mismatch(word.begin(), word.begin() + known, p_).second);
         }
         p_ += word.size();
         value = Rep{};
@@ -632,7 +679,7 @@ class Parser {
             ++p_;
         }
         if (p_ == end_ || !IsDigit(*p_)) {
-            return false;
+            return Fail(Reason::BadNumber, p_);
         }
         if (*p_++ != u'0') {
             SkipDigits();
@@ -640,7 +687,7 @@ class Parser {
         if (p_ != end_ && *p_ == u'.') {
             ++p_;
             if (!SkipAtLeastOneDigit()) {
-                return false;
+                return Fail(Reason::BadNumber, p_);
             }
         }
         if (p_ != end_ && (*p_ == u'e' || *p_ == u'E')) {
@@ -649,7 +696,7 @@ class Parser {
                 ++p_;
             }
             if (!SkipAtLeastOneDigit()) {
-                return false;
+                return Fail(Reason::BadNumber, p_);
             }
         }
         value = Stored(TJSONKind::Number, Characters{start, static_cast<std::size_t>(p_ - start),
@@ -676,7 +723,8 @@ class Parser {
     // into the parser's buffers; use it before the next read.
     bool ReadCharacters(Characters& chars) {
         if constexpr (std::is_same_v<Unit, char16_t>) {
-            return ReadUtf16String(p_, end_, scratch_, chars);
+            const Reason why = ReadUtf16String(p_, end_, scratch_, chars);
+            return why == Reason::None || Fail(why, p_);
         } else {
             return ReadUtf8String(chars);
         }
@@ -684,8 +732,9 @@ class Parser {
 
     // Plain ASCII is taken as it is, and plain well-formed UTF-8 decoded as
     // it is. Anything else is decoded up to and including the closing quote
-    // and read as UTF-16. A string that cannot be read leaves the reader at
-    // its opening quote.
+    // (or the control character or end that stops it) and read as UTF-16,
+    // which tells why a string that cannot be read is rejected. Such a
+    // string leaves the reader at its opening quote.
     bool ReadUtf8String(Characters& chars) {
         unsigned seen = 0;
         const Byte* start = p_;
@@ -719,26 +768,34 @@ class Parser {
         // Find the closing quote: a backslash hides the unit after it.
         while (stop != end_ && *stop == '\\') {
             if (end_ - stop < 2) {
-                return false;
+                stop = end_;
+                break;
             }
             stop = ScanPlain(stop + 2, end_, seen);
         }
-        if (stop == end_ || *stop != '"') {
-            return false;  // no closing quote, or a control character
-        }
-        const Byte* const quoted = stop + 1;
+        // The string starts after an ASCII quote and ends at an ASCII unit
+        // or at the end, so it decodes as it does inside the whole text.
+        const Byte* const pieceEnd = stop == end_ ? end_ : stop + 1;
         std::size_t count = 0;
-        const char16_t* from = wide_.Get(static_cast<std::size_t>(quoted - start) + 16);
-        if (DecodeWellFormed(start, quoted, wide_.Get(0), count) == Decoded::Malformed) {
-            DecodeUtf8Into(QByteArrayView(start, quoted), decoded_);
+        const char16_t* from = wide_.Get(static_cast<std::size_t>(pieceEnd - start) + 16);
+        if (DecodeWellFormed(start, pieceEnd, wide_.Get(0), count) == Decoded::Malformed) {
+            DecodeUtf8Into(QByteArrayView(start, pieceEnd), decoded_);
             from = decoded_.data();
             count = decoded_.size();
         }
-        const char16_t* to = from + count;
-        if (!ReadUtf16String(from, to, scratch_, chars) || from != to) {
+        const char16_t* const first = from;
+        const char16_t* const to = from + count;
+        const Reason why = ReadUtf16String(from, to, scratch_, chars);
+        if (why != Reason::None) {
+            return Fail(why, start, from - first);
+        }
+        if (from != to || stop == end_ || *stop != '"') {
+            // The decoded string closes somewhere else than at the quote
+            // found: only the decoded text can be read past it.
+            needsText_ = true;
             return false;
         }
-        p_ = quoted;
+        p_ = pieceEnd;
         return true;
     }
 
@@ -816,7 +873,20 @@ class Parser {
     Room<char> narrow_;
     Room<char16_t> wide_;
     std::u16string decoded_;
+    // Why the text was rejected, and where: unitsAfter_ UTF-16 units past
+    // stoppedAt_.
+    Reason why_ = Reason::None;
+    const Unit* stoppedAt_ = nullptr;
+    qsizetype unitsAfter_ = 0;
+    bool needsText_ = false;
 };
+
+std::nullptr_t Rejected(TJSONParseError* error, Reason why) noexcept {
+    if (error) {
+        *error = TJSONParseError{why, 0};
+    }
+    return nullptr;
+}
 
 // A small reply gets a first chunk about its size.
 std::size_t FirstChunk(std::size_t bytes) noexcept {
@@ -825,11 +895,18 @@ std::size_t FirstChunk(std::size_t bytes) noexcept {
 
 }  // namespace
 
-std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) noexcept {
+std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool,
+                                           TJSONParseError* error) noexcept {
     (void)useBool;
+    if (error) {
+        *error = TJSONParseError{};
+    }
+    if (text.isEmpty()) {
+        return Rejected(error, Reason::EmptyText);
+    }
     // Counts inside the tree are 32-bit; no reply comes near this.
-    if (text.isEmpty() || text.size() > std::numeric_limits<std::int32_t>::max()) {
-        return nullptr;
+    if (text.size() > std::numeric_limits<std::int32_t>::max()) {
+        return Rejected(error, Reason::TooLarge);
     }
     try {
         const auto* begin = reinterpret_cast<const char16_t*>(text.constData());
@@ -838,19 +915,25 @@ std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) no
         Parser<char16_t> parser(begin, begin + text.size(), *arena);
         Rep top{};
         if (!parser.Parse(top)) {
+            if (error) {
+                *error = parser.Error(begin);
+            }
             return nullptr;
         }
         return Access::MakeTop(top, arena.get());
     } catch (const std::exception&) {
         // Out of memory on a huge reply: a rejection, like any other text
         // the reader cannot take.
-        return nullptr;
+        return Rejected(error, Reason::TooLarge);
     }
 }
 
-std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes) noexcept {
+std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes, TJSONParseError* error) noexcept {
+    if (error) {
+        *error = TJSONParseError{};
+    }
     if (bytes.isEmpty()) {
-        return nullptr;
+        return Rejected(error, Reason::EmptyText);
     }
     try {
         // Past this size only the text can tell whether it fits the counts.
@@ -862,12 +945,15 @@ std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes) noexcept {
             if (parser.Parse(top)) {
                 return Access::MakeTop(top, arena.get());
             }
-            if (!parser.StoppedAtForeignByte()) {
+            if (!parser.NeedsDecodedText()) {
+                if (error) {
+                    *error = parser.Error(begin);
+                }
                 return nullptr;
             }
         }
-        return ParseJSONValue(DecodeUtf8(bytes), false);
+        return ParseJSONValue(DecodeUtf8(bytes), false, error);
     } catch (const std::exception&) {
-        return nullptr;
+        return Rejected(error, Reason::TooLarge);
     }
 }

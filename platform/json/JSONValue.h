@@ -220,21 +220,56 @@ class TJSONNull final : public TJSONValue {
     explicit TJSONNull(const json_detail::Rep& rep) noexcept : TJSONValue(rep) {}
 };
 
+// Why a text was not accepted, and where the reader stopped: Offset counts
+// UTF-16 code units from the start of the text (a byte order mark counts as
+// one). It is the first unit the reader could not take, or the text's length
+// when the text ended too soon.
+struct TJSONParseError {
+    enum class Reason : std::uint8_t {
+        None,                  // the text was accepted
+        EmptyText,             // not a single character
+        UnexpectedEnd,         // the text ends where a value, a name, ":", "," or a
+                               // closing bracket is due
+        UnexpectedCharacter,   // a character that cannot begin a value where one is due
+        BadWord,               // "t", "f" or "n" not followed by the rest of true,
+                               // false or null
+        BadNumber,             // a minus sign, point or exponent without its digits
+        UnterminatedString,    // the text ends inside a string
+        ControlCharacter,      // a raw character below U+0020 inside a string
+        BadEscape,             // a backslash before anything but " \ / b f n r t u
+        BadUnicodeEscape,      // "\u" not followed by four hexadecimal digits
+        ExpectedName,          // a member that does not begin with a quoted name
+        ExpectedColon,         // a member name not followed by ":"
+        ExpectedCommaOrClose,  // an element or member followed by neither "," nor
+                               // its closing bracket
+        TrailingText,          // something after the top value
+        TooDeep,               // an object or array nested deeper than JSONMaxDepth
+        TooLarge,              // more than the tree can count or memory can hold;
+                               // Offset 0
+    };
+    Reason Why = Reason::None;
+    qsizetype Offset = 0;
+};
+
 // Reads a whole JSON text. Returns the top value, or nullptr when the text is
-// not accepted; never throws. A byte order mark at the start is skipped when
+// not accepted; never throws. When error is given, it tells why (Reason::None
+// when the text was accepted). A byte order mark at the start is skipped when
 // anything follows it; whitespace is space, tab, LF and CR only; an object or
 // array at the top may be followed by whitespace, any other top value by
 // nothing at all. The text is read up to its length, NUL characters included.
 // useBool is accepted for callers written against the flag: the words true
 // and false give TJSONTrue and TJSONFalse either way.
-std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool) noexcept;
+std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool,
+                                           TJSONParseError* error = nullptr) noexcept;
 
 // Reads a whole JSON text given as UTF-8 bytes: the same tree, or the same
 // rejection, as ParseJSONValue of the text DecodeUtf8 makes of the bytes
 // (malformed sequences as U+FFFD, a byte order mark skipped only when
 // something follows it), without decoding more than the strings that need
-// it. Never throws.
-std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes) noexcept;
+// it. Never throws. The error, when given, is the one ParseJSONValue gives
+// for that text, its offset counted in the decoded text.
+std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes,
+                                          TJSONParseError* error = nullptr) noexcept;
 
 // Takes the value that path designates out of the tree held by root, as a
 // value of its own; the rest of the tree is released. Returns nullptr (and

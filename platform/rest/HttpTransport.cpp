@@ -2,6 +2,8 @@
 
 #include "platform/rest/RESTException.h"
 
+#include <QScopeGuard>
+
 #include <curl/curl.h>
 
 #include <cctype>
@@ -26,6 +28,11 @@ struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -62,6 +69,16 @@ QString ReadFailureText(long osErrno) {
     return QStringLiteral("Error reading data: (%1) %2").arg(osErrno).arg(SystemErrorText(osErrno));
 }
 
+// Adds a line to the end of a list; on failure the list stays as it was.
+void AppendLine(Slist& list, const char* line) {
+    curl_slist* grown = curl_slist_append(list.get(), line);
+    if (!grown) {
+        FailOpening(ENOMEM);
+    }
+    (void)list.release();
+    list.reset(grown);
+}
+
 // Redirects lead to http and https only; a server that sends the window
 // elsewhere (a file on this machine, ftp) is told by name.
 [[noreturn]] void FailScheme(const QByteArray& scheme) {
@@ -90,9 +107,8 @@ QByteArray LeadingScheme(const QByteArray& location) {
     return location.left(colon);
 }
 
-// Bytes to a header's text, without the blanks and tabs around it. Header
-// bytes beyond ASCII carry no charset: each becomes the character of its code.
-QString HeaderText(const char* data, qsizetype size) {
+// The bytes of a header line's part without the blanks and tabs around it.
+QByteArrayView WithoutBlanks(const char* data, qsizetype size) {
     while (size > 0 && (*data == ' ' || *data == '\t')) {
         ++data;
         --size;
@@ -100,7 +116,7 @@ QString HeaderText(const char* data, qsizetype size) {
     while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\t')) {
         --size;
     }
-    return QString::fromLatin1(data, size);
+    return QByteArrayView(data, size);
 }
 
 bool IsRedirectStatus(int status) {
@@ -136,7 +152,7 @@ bool IsUsableAddress(const QByteArray& address) {
 
 // Where a redirect reply sends the next request: its Location resolved
 // against the current address, or, without one, the current path's folder.
-QByteArray RedirectTarget(const QByteArray& current, const QString& location) {
+QByteArray RedirectTarget(const QByteArray& current, const QByteArray& location) {
     UrlHandle url(curl_url());
     if (!url) {
         FailOpening(ENOMEM);
@@ -146,17 +162,16 @@ QByteArray RedirectTarget(const QByteArray& current, const QString& location) {
         FailConnecting(QString::fromUtf8(current));
     }
     if (!location.isEmpty()) {
-        const QByteArray bytes = location.toLatin1();
-        if (curl_url_set(url.get(), CURLUPART_URL, bytes.constData(),
+        if (curl_url_set(url.get(), CURLUPART_URL, location.constData(),
                          CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
             CURLUE_OK) {
             // "javascript:..." and "mailto:..." have no host to parse.
-            const QByteArray scheme = LeadingScheme(bytes);
+            const QByteArray scheme = LeadingScheme(location);
             if (!scheme.isEmpty() && !IsWebScheme(scheme)) {
                 FailScheme(scheme);
             }
-            FailConnecting(location.contains(QLatin1String("://")) ? location
-                                                                   : QString::fromUtf8(current));
+            FailConnecting(location.contains("://") ? QString::fromLatin1(location)
+                                                    : QString::fromUtf8(current));
         }
         const CurlString scheme = UrlPart(url.get(), CURLUPART_SCHEME);
         if (scheme && !IsWebScheme(QByteArray(scheme.get()))) {
@@ -245,7 +260,7 @@ struct THttpTransport::Exchange {
         // Every status line starts a new header block: interim replies and a
         // proxy's CONNECT answer come before the reply that counts.
         if (size >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
-            reply.Headers.clear();
+            reply.Headers.Clear();
             reply.StatusText.clear();
             headEnded = false;
             const QByteArray line(data, size);
@@ -253,14 +268,19 @@ struct THttpTransport::Exchange {
             interimHead = codeStart >= 0 && line.mid(codeStart + 1, 1) == "1";
             if (codeStart >= 0) {
                 const qsizetype reasonStart = line.indexOf(' ', codeStart + 1);
+                // Bytes beyond ASCII carry no charset: each becomes the
+                // character of its code.
                 if (reasonStart >= 0) {
-                    reply.StatusText = HeaderText(data + reasonStart + 1, size - reasonStart - 1);
+                    reply.StatusText = QString::fromLatin1(
+                        WithoutBlanks(data + reasonStart + 1, size - reasonStart - 1));
                 }
             }
             return;
         }
-        if ((data[0] == ' ' || data[0] == '\t') && !reply.Headers.isEmpty()) {
-            reply.Headers.last().Value += QLatin1Char(' ') + HeaderText(data, size);
+        if ((data[0] == ' ' || data[0] == '\t') && !reply.Headers.IsEmpty()) {
+            QByteArray& value = reply.Headers.Last().value;
+            value += ' ';
+            value += WithoutBlanks(data, size);
             return;
         }
         const char* colon = static_cast<const char*>(std::memchr(data, ':', size));
@@ -268,49 +288,26 @@ struct THttpTransport::Exchange {
             return;
         }
         const qsizetype nameLength = colon - data;
-        THttpHeader header{HeaderText(data, nameLength),
-                           HeaderText(colon + 1, size - nameLength - 1)};
-        if (header.Name.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0) {
+        THeaderField header{WithoutBlanks(data, nameLength).toByteArray(),
+                            WithoutBlanks(colon + 1, size - nameLength - 1).toByteArray()};
+        if (header.NameIs("Content-Length")) {
             bool ok = false;
-            const qlonglong length = header.Value.toLongLong(&ok);
+            const qlonglong length = header.value.toLongLong(&ok);
             if (ok && length > 0) {
                 reply.Body.reserve(qMin<qsizetype>(qMin<qsizetype>(length, limits.MaxBodyBytes),
                                                    kMaxBodyReservation));
             }
         }
-        reply.Headers.append(std::move(header));
+        reply.Headers.Append(std::move(header.name), std::move(header.value));
     }
 };
 
 struct THttpTransport::Handle {
-    CURL* easy = nullptr;
+    // The lists the handle points at, declared first so that they go last.
     Slist headers;
     Slist resolve;
-
-    ~Handle() {
-        if (easy) {
-            curl_easy_cleanup(easy);
-        }
-    }
+    EasyHandle easy;
 };
-
-QString THttpReply::HeaderValue(QStringView name) const {
-    for (const THttpHeader& header : Headers) {
-        if (header.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            return header.Value;
-        }
-    }
-    return QString();
-}
-
-bool THttpReply::HasHeader(QStringView name) const {
-    for (const THttpHeader& header : Headers) {
-        if (header.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 THttpTransport::THttpTransport() = default;
 THttpTransport::~THttpTransport() = default;
@@ -325,11 +322,11 @@ void THttpTransport::EnsureHandle() {
     }
     GlobalInit();
     auto handle = std::make_unique<Handle>();
-    handle->easy = curl_easy_init();
+    handle->easy.reset(curl_easy_init());
     if (!handle->easy) {
         FailOpening(ENOMEM);
     }
-    CURL* h = handle->easy;
+    CURL* h = handle->easy.get();
     bool ok = true;
     const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     // An empty file name switches on the cookie engine without reading or
@@ -351,32 +348,18 @@ void THttpTransport::EnsureHandle() {
 }
 
 void THttpTransport::ApplyOptions(const THttpGetOptions& options) {
-    CURL* h = handle_->easy;
+    CURL* h = handle_->easy.get();
     Slist headers;
-    const auto append = [&headers](const char* line) {
-        curl_slist* grown = curl_slist_append(headers.get(), line);
-        if (!grown) {
-            FailOpening(ENOMEM);
-        }
-        (void)headers.release();
-        headers.reset(grown);
-    };
     for (const QByteArray& line : options.Headers) {
-        append(line.constData());
+        AppendLine(headers, line.constData());
     }
     // An empty value removes the header curl would add on its own when it
     // talks to a proxy.
-    append("Proxy-Connection:");
+    AppendLine(headers, "Proxy-Connection:");
 
     Slist resolve;
     for (const QString& entry : resolveList_) {
-        const QByteArray bytes = entry.toUtf8();
-        curl_slist* grown = curl_slist_append(resolve.get(), bytes.constData());
-        if (!grown) {
-            FailOpening(ENOMEM);
-        }
-        (void)resolve.release();
-        resolve.reset(grown);
+        AppendLine(resolve, entry.toUtf8().constData());
     }
 
     bool ok = true;
@@ -420,13 +403,13 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
             throw ERESTException(
                 QStringLiteral("Maximum number of redirections (%1) exceeded").arg(kRedirectBound));
         }
-        address = RedirectTarget(address, reply.HeaderValue(u"Location"));
+        address = RedirectTarget(address, reply.Headers.Value("Location"));
     }
 }
 
 THttpReply THttpTransport::PerformOnce(const QByteArray& url,
                                        std::chrono::steady_clock::time_point deadline) {
-    CURL* h = handle_->easy;
+    CURL* h = handle_->easy.get();
     if (curl_easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
         FailOpening(EINVAL);
     }
@@ -446,6 +429,12 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
     // does not always send it again by itself (a failed send is not). The
     // GET is safe to repeat: it goes out once more, on a new connection.
     std::optional<Exchange> attempt;
+    // The handle must not point at an exchange of this frame once it ends.
+    const auto detach = qScopeGuard([h] {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+    });
     CURLcode code = CURLE_OK;
     for (int tries = 0; tries < 2; ++tries) {
         attempt.emplace(limits_);
@@ -462,9 +451,6 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
             break;
         }
     }
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
     Exchange& exchange = *attempt;
 
     if (exchange.bodyTooLarge) {

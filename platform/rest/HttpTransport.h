@@ -11,23 +11,17 @@
 #include <chrono>
 #include <memory>
 
-struct THttpHeader {
-    QString Name;
-    QString Value;
-};
+#include "platform/text/HeaderList.h"
 
 // The reply that ended one exchange (after the redirects it followed).
 struct THttpReply {
     QString Url;  // the address that gave this reply
     int StatusCode = 0;
     QString StatusText;
-    QList<THttpHeader> Headers;  // in arrival order, names as sent
+    // In arrival order, names as sent, blanks and tabs around names and
+    // values trimmed.
+    THeaderList Headers;
     QByteArray Body;
-
-    // The first header of that name, compared without regard to case; empty
-    // when there is none.
-    QString HeaderValue(QStringView name) const;
-    bool HasHeader(QStringView name) const;
 };
 
 // The bounds of one request, so that no server can hold the window, or

@@ -12,6 +12,8 @@
 #include "platform/rest/HttpTransport.h"
 
 class TRESTClient : public QObject {
+    Q_OBJECT
+
   public:
     explicit TRESTClient(QObject* parent = nullptr);
     ~TRESTClient() override;

@@ -1,6 +1,7 @@
 #include "platform/rest/RESTRequest.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "platform/rest/RESTException.h"
 #include "platform/text/UrlEncoding.h"
@@ -70,13 +71,12 @@ void TRESTRequest::Execute() {
             QStringLiteral("%1 %2").arg(reply.StatusCode).arg(reply.StatusText).trimmed());
     }
     if (response_) {
-        response_->BeginUpdate();
-        try {
-            response_->SetReply(std::move(reply), client_->FallbackCharsetEncoding());
-        } catch (...) {
-            response_->AbortUpdate();
-            throw;
-        }
-        response_->EndUpdate();
+        TRESTResponse& response = *response_;
+        response.BeginUpdate();
+        // A reply that fails to be recorded announces nothing.
+        auto abort = qScopeGuard([&response] { response.AbortUpdate(); });
+        response.SetReply(std::move(reply), client_->FallbackCharsetEncoding());
+        abort.dismiss();
+        response.EndUpdate();
     }
 }

@@ -38,6 +38,8 @@ class TRESTRequestParameterList {
 };
 
 class TRESTRequest : public QObject {
+    Q_OBJECT
+
   public:
     explicit TRESTRequest(QObject* parent = nullptr);
     ~TRESTRequest() override;

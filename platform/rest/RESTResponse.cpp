@@ -5,6 +5,7 @@
 #include "platform/core/Exception.h"
 #include "platform/json/JSONValue.h"
 #include "platform/text/Charset.h"
+#include "platform/text/MediaType.h"
 
 TRESTResponse::TRESTResponse(QObject* parent) : QObject(parent) {}
 
@@ -24,25 +25,16 @@ void TRESTResponse::SetRootElement(const QString& path) {
     ForgetJSON();
 }
 
-QString TRESTResponse::HeaderValue(QStringView name) const {
-    for (const THttpHeader& header : headers_) {
-        if (header.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            return header.Value;
-        }
-    }
-    return QString();
-}
-
 void TRESTResponse::SetReply(THttpReply reply, const QString& fallbackCharset) {
     ForgetJSON();
     // The first Content-Type counts, even when a server repeats the header.
-    const QString contentTypeHeader = reply.HeaderValue(u"Content-Type");
-    QString charset = CharsetFromContentType(contentTypeHeader);
+    const QByteArray contentTypeHeader = reply.Headers.Value("Content-Type");
+    QString charset = CharsetFromContentType(QString::fromLatin1(contentTypeHeader));
     if (charset.isEmpty()) {
         charset = fallbackCharset;
     }
     contentEncoding_ = charset;
-    contentType_ = contentTypeHeader.section(u';', 0, 0).trimmed();
+    contentType_ = QString::fromLatin1(ParseMediaType(contentTypeHeader).asWritten);
     rawBytes_ = std::move(reply.Body);
     statusCode_ = reply.StatusCode;
     statusText_ = std::move(reply.StatusText);

@@ -45,12 +45,12 @@ class TRESTResponse : public QObject {
     // The body decoded by its character set, worked out each time it is
     // asked for: the response keeps the bytes only.
     QString Content() const;
-    // The media type, without the charset parameter.
+    // The media type as the reply's Content-Type writes it, without its
+    // parameters.
     const QString& ContentType() const { return contentType_; }
     // The character set name the body was decoded by.
     const QString& ContentEncoding() const { return contentEncoding_; }
-    const QList<THttpHeader>& Headers() const { return headers_; }
-    QString HeaderValue(QStringView name) const;
+    const THeaderList& Headers() const { return headers_; }
     const QString& URL() const { return url_; }
 
     // Whether the body has at least one byte.
@@ -91,7 +91,7 @@ class TRESTResponse : public QObject {
     QByteArray rawBytes_;
     QString contentType_;
     QString contentEncoding_;
-    QList<THttpHeader> headers_;
+    THeaderList headers_;
     QString url_;
 
     // The JSON is worked out on demand: parsed once, then the root element

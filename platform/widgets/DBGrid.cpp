@@ -70,6 +70,8 @@ void PaintBeyondSections(QHeaderView* header) {
 // its text, the space beyond the last one as background; the strips draw
 // their own content on top.
 class GridHeader : public QHeaderView {
+    Q_OBJECT
+
   public:
     using QHeaderView::QHeaderView;
 
@@ -183,6 +185,8 @@ class TDBGrid::Link : public TDataLink {
 // field's size, and only text the operator changed is written back, so an
 // editor opened and left alone does not mark the record as changed.
 class TDBGrid::Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+
   public:
     explicit Delegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
@@ -690,3 +694,5 @@ void TDBGrid::changeEvent(QEvent* event) {
         ApplyColumnWidths();
     }
 }
+
+#include "DBGrid.moc"

@@ -153,22 +153,26 @@ TEST(ErrorDisplay, ExceptionInClickHandlerReachesTheBoxAndTheWindowGoesOn) {
     EXPECT_FALSE(button->isDown());
 }
 
+// Throws from its handler of the first user event it gets.
+class Throwing : public QObject {
+    Q_OBJECT
+
+  public:
+    int events = 0;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) {
+            return QObject::event(e);
+        }
+        if (++events == 1) {
+            throw Exception(QStringLiteral("From the loop"));
+        }
+        return true;
+    }
+};
+
 // The last net: an exception that escapes an event handler unguarded still
 // reaches the box through notify(), and the loop goes on.
 TEST(ErrorDisplay, UnguardedEventHandlerExceptionIsCaughtByTheLoop) {
-    class Throwing : public QObject {
-      public:
-        int events = 0;
-        bool event(QEvent* e) override {
-            if (e->type() != QEvent::User) {
-                return QObject::event(e);
-            }
-            if (++events == 1) {
-                throw Exception(QStringLiteral("From the loop"));
-            }
-            return true;
-        }
-    };
     CapturedErrorBoxes captured;
     Throwing receiver;
     QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
@@ -263,3 +267,5 @@ TEST(WindowSet, MainWindowFirstShownOtherHiddenAndClosingEndsRun) {
 }
 
 }  // namespace
+
+#include "ApplicationTest.moc"

@@ -8,18 +8,16 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
 
-#include "app/Application.h"
 #include "forms/Pesquisar.h"
 #include "forms/main.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/data/Field.h"
 #include "platform/widgets/DBNavigator.h"
-#include "service/JobService.h"
+#include "tests/forms/ServiceRedirect.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/ModalBox.h"
 #include "tests/support/QtPrinters.h"
@@ -103,14 +101,8 @@ Spoken SpokenByBox(const std::function<void()>& trigger) {
 
 TEST(Accessibility, ErrorAndConfirmationBoxesSayWhatTheyShow) {
     RefusingPort refusing;
-    const QString previousHost = TJobService::Host();
-    TJobService::SetHost(refusing.Host());
     // The real box, not the test seam.
-    const Application::ErrorBoxHook previousHook = Application::Instance()->SetErrorBoxHook({});
-    const auto restore = qScopeGuard([&] {
-        Application::Instance()->SetErrorBoxHook(previousHook);
-        TJobService::SetHost(previousHost);
-    });
+    const TServiceRedirect redirect = RedirectService(refusing.Host(), {});
     TfrmPesquisar form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

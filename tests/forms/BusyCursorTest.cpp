@@ -7,17 +7,15 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <optional>
 #include <vector>
 
-#include "app/Application.h"
 #include "forms/Pesquisar.h"
 #include "forms/main.h"
 #include "platform/data/DataSource.h"
-#include "service/JobService.h"
+#include "tests/forms/ServiceRedirect.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
@@ -71,19 +69,13 @@ void ExpectWaitCursorOnlyWhileSearching(const std::vector<Case>& cases) {
         if (c.reply) {
             server.Enqueue(*c.reply);
         }
-        const QString previousHost = TJobService::Host();
-        TJobService::SetHost(c.reply ? server.Host() : refusing.Host());
         QStringList boxes;
         std::vector<std::optional<Qt::CursorShape>> cursorAtBox;
-        const Application::ErrorBoxHook previousHook =
-            Application::Instance()->SetErrorBoxHook([&](const QString&, const QString& text) {
-                boxes << text;
-                cursorAtBox.push_back(ForcedCursor());
-            });
-        const auto restore = qScopeGuard([&] {
-            Application::Instance()->SetErrorBoxHook(previousHook);
-            TJobService::SetHost(previousHost);
-        });
+        const TServiceRedirect redirect = RedirectService(c.reply ? server.Host() : refusing.Host(),
+                                                          [&](const QString&, const QString& text) {
+                                                              boxes << text;
+                                                              cursorAtBox.push_back(ForcedCursor());
+                                                          });
         TForm form;
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

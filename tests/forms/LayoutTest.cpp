@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "forms/Pesquisar.h"
-#include "forms/TabControl.h"
 #include "forms/main.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBNavigator.h"
+#include "platform/widgets/TabControl.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Application.h"
 #include "forms/main.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/data/Field.h"
 #include "platform/widgets/DBGrid.h"
 #include "service/JobService.h"
+#include "tests/forms/ServiceRedirect.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
@@ -30,20 +30,18 @@ QByteArray JsonReply(const QByteArray& body, int status = 200, const QByteArray&
 // The shown window with the service host pointed at a peer of the test's
 // own, and the error boxes of the frame captured.
 class DirectSearch {
+    // First: the window goes before the host and the boxes are put back.
+    const TServiceRedirect redirect_;
+
   public:
-    explicit DirectSearch(const QString& host) : savedHost_(TJobService::Host()) {
-        TJobService::SetHost(host);
-        savedHook_ = Application::Instance()->SetErrorBoxHook(
-            [this](const QString&, const QString& text) { boxes.append(text); });
+    explicit DirectSearch(const QString& host)
+        : redirect_(RedirectService(
+              host, [this](const QString&, const QString& text) { boxes.append(text); })) {
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
         QApplication::setActiveWindow(&form);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    }
-    ~DirectSearch() {
-        Application::Instance()->SetErrorBoxHook(savedHook_);
-        TJobService::SetHost(savedHost_);
     }
 
     void Search(const QString& telefone) {
@@ -81,10 +79,6 @@ class DirectSearch {
 
     TfrmMain form;
     QStringList boxes;
-
-  private:
-    QString savedHost_;
-    Application::ErrorBoxHook savedHook_;
 };
 
 const QByteArray kTwoJobs =

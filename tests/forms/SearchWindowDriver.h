@@ -11,31 +11,27 @@
 #include <memory>
 #include <vector>
 
-#include "app/Application.h"
 #include "forms/Pesquisar.h"
 #include "platform/widgets/DBGrid.h"
-#include "service/JobService.h"
+#include "tests/forms/ServiceRedirect.h"
 
 using Grid = std::vector<QStringList>;
 
 // The service host pointed at a test's own server, for the life of a window.
 class SearchWindow {
+    // First: the window goes before the host and the boxes are put back.
+    const TServiceRedirect redirect_;
+
   public:
-    explicit SearchWindow(const QString& host) : previousHost_(TJobService::Host()) {
-        TJobService::SetHost(host);
-        form = std::make_unique<TfrmPesquisar>();
-        previousHook_ = Application::Instance()->SetErrorBoxHook(
-            [this](const QString& caption, const QString& text) {
-                errorCaptions.push_back(caption);
-                errors.push_back(text);
-            });
+    explicit SearchWindow(const QString& host)
+        : redirect_(RedirectService(host,
+                                    [this](const QString& caption, const QString& text) {
+                                        errorCaptions.push_back(caption);
+                                        errors.push_back(text);
+                                    })),
+          form(std::make_unique<TfrmPesquisar>()) {
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    ~SearchWindow() {
-        Application::Instance()->SetErrorBoxHook(previousHook_);
-        form.reset();
-        TJobService::SetHost(previousHost_);
     }
 
     // Types the phone number into the empty field and clicks the button.
@@ -78,8 +74,4 @@ class SearchWindow {
     std::unique_ptr<TfrmPesquisar> form;
     QStringList errors;
     QStringList errorCaptions;
-
-  private:
-    QString previousHost_;
-    Application::ErrorBoxHook previousHook_;
 };

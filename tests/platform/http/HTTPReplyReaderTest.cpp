@@ -95,6 +95,10 @@ TEST(HTTPReplyReader, FindsTheEndOfTheBodyByTheMessageLengthRules) {
          "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
          "--b1\r\n\r\npart --b1-- inside\r\n--b1--\r\nAFTER",
          200, "--b1\r\n\r\npart --b1-- inside\r\n--b1--\r\n", false, true},
+        {"a quoted boundary may hold \";\"",
+         "HTTP/1.1 200 OK\r\nContent-Type: Multipart/Mixed; boundary=\"a;b\"\r\n\r\n"
+         "--a;b\r\n\r\nx\r\n--a;b--\r\nAFTER",
+         200, "--a;b\r\n\r\nx\r\n--a;b--\r\n", false, true},
         {"no length: the body runs to the close",
          "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nall of it", 200, "all of it", true,
          false},
@@ -147,9 +151,9 @@ TEST(HTTPReplyReader, JoinsFoldedHeadersAndChunkedTrailers) {
             "b\r\n\r\n",
             piece);
         EXPECT_EQ(reply.head.statusLine, QByteArray("HTTP/1.1 200 OK"));
-        EXPECT_EQ(reply.head.Value("x-folded"), QByteArray("first second third"));
-        EXPECT_EQ(reply.head.Value("X-Trailer"), QByteArray("t1"));
-        EXPECT_EQ(reply.head.Value("X-More"), QByteArray("a b"));
+        EXPECT_EQ(reply.head.headers.Value("x-folded"), QByteArray("first second third"));
+        EXPECT_EQ(reply.head.headers.Value("X-Trailer"), QByteArray("t1"));
+        EXPECT_EQ(reply.head.headers.Value("X-More"), QByteArray("a b"));
         EXPECT_EQ(reply.body, QByteArray("hi"));
     }
 }

@@ -168,7 +168,7 @@ TEST(IdHTTP, SuccessRepliesReturnTheirBody) {
     bool trailerSeen = false;
     server.Enqueue(cases[3].reply);
     http.Get(server.Url("/ws/s"));
-    for (const THTTPHeader& header : http.Response().RawHeaders) {
+    for (const THeaderField& header : http.Response().RawHeaders) {
         trailerSeen = trailerSeen || (header.name == "X-Checksum" && header.value == "7");
     }
     EXPECT_TRUE(trailerSeen) << "trailers join the reply's headers";

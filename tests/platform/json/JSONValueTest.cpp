@@ -9,6 +9,63 @@
 #include "platform/text/Charset.h"
 #include "tests/support/QtPrinters.h"
 
+using Reason = TJSONParseError::Reason;
+
+// Found by argument-dependent lookup in the namespace of the reason.
+static void PrintTo(Reason why, std::ostream* os) {
+    switch (why) {
+        case Reason::None:
+            *os << "None";
+            return;
+        case Reason::EmptyText:
+            *os << "EmptyText";
+            return;
+        case Reason::UnexpectedEnd:
+            *os << "UnexpectedEnd";
+            return;
+        case Reason::UnexpectedCharacter:
+            *os << "UnexpectedCharacter";
+            return;
+        case Reason::BadWord:
+            *os << "BadWord";
+            return;
+        case Reason::BadNumber:
+            *os << "BadNumber";
+            return;
+        case Reason::UnterminatedString:
+            *os << "UnterminatedString";
+            return;
+        case Reason::ControlCharacter:
+            *os << "ControlCharacter";
+            return;
+        case Reason::BadEscape:
+            *os << "BadEscape";
+            return;
+        case Reason::BadUnicodeEscape:
+            *os << "BadUnicodeEscape";
+            return;
+        case Reason::ExpectedName:
+            *os << "ExpectedName";
+            return;
+        case Reason::ExpectedColon:
+            *os << "ExpectedColon";
+            return;
+        case Reason::ExpectedCommaOrClose:
+            *os << "ExpectedCommaOrClose";
+            return;
+        case Reason::TrailingText:
+            *os << "TrailingText";
+            return;
+        case Reason::TooDeep:
+            *os << "TooDeep";
+            return;
+        case Reason::TooLarge:
+            *os << "TooLarge";
+            return;
+    }
+    *os << static_cast<int>(why);
+}
+
 namespace {
 
 std::unique_ptr<TJSONValue> Parse(const QString& text) {
@@ -23,70 +80,96 @@ const QChar kBom(0xFEFF);
 const QChar kNoBreakSpace(0x00A0);
 const QChar kNul(0x0000);
 
+// In the tables: the text is taken.
+constexpr Reason kAccepted = Reason::None;
+
+// Checks why a text was rejected, and where (in UTF-16 units of the text);
+// reason kAccepted: the text is taken.
+void ExpectVerdict(const std::unique_ptr<TJSONValue>& value, const TJSONParseError& error,
+                   Reason reason, qsizetype offset) {
+    EXPECT_EQ(value != nullptr, reason == kAccepted);
+    EXPECT_EQ(error.Why, reason);
+    EXPECT_EQ(error.Offset, offset);
+}
+
 struct TextCase {
     const char* why;
     QString text;
-    bool accepted;
+    Reason reason;
+    qsizetype offset;  // where the reader stopped
 };
 
 TEST(JSONReaderRules, AcceptsOnlyWhatTheReaderRulesAllow) {
     const TextCase cases[] = {
-        {"object followed by blanks and a line break", "{\"rs\":[]} \r\n\t", true},
-        {"array followed by a line break", "[1]\n", true},
-        {"whitespace before a top scalar", " \r\n\t7", true},
-        {"top number followed by a blank", "1 ", false},
-        {"top number followed by a line break", "12\n", false},
-        {"top string followed by a blank", "\"a\" ", false},
-        {"top string followed by CR LF", "\"a\"\r\n", false},
-        {"top word followed by a line break", "true\n", false},
-        {"byte order mark alone", QString(kBom), false},
-        {"byte order mark then whitespace only", kBom + QString(" \n"), false},
-        {"byte order mark then an object", kBom + QString("{\"rs\":[]}"), true},
-        {"byte order mark then a number", kBom + QString("5"), true},
-        {"whitespace before the byte order mark", QString(" ") + kBom + "{}", false},
-        {"two byte order marks", QString(kBom) + kBom + "{}", false},
-        {"no-break space after the top object", QString("{}") + kNoBreakSpace, false},
-        {"no-break space before the top object", kNoBreakSpace + QString("{}"), false},
-        {"NUL after a number", QString("1") + kNul, false},
-        {"NUL after an object", QString("{}") + kNul, false},
-        {"raw NUL inside a string", QString("\"a") + kNul + "b\"", false},
-        {"escaped NUL inside a string", "\"a\\u0000b\"", true},
-        {"form feed is not whitespace", "[\f1]", false},
-        {"vertical tab is not whitespace", "\v[]", false},
-        {"a line of words before the object", "Erro interno\n{\"rs\":[]}", false},
-        {"an object followed by a second object", "{\"rs\":[]}{\"rs\":[]}", false},
-        {"two objects apart", "{} {}", false},
-        {"empty text", "", false},
-        {"null text", QString(), false},
-        {"whitespace only", " \t\r\n", false},
-        {"raw tab inside a string", "[\"a\tb\"]", false},
-        {"missing comma", "[1 2]", false},
-        {"trailing comma in an array", "[1,]", false},
-        {"trailing comma in an object", "{\"a\":1,}", false},
-        {"member without a value", "{\"a\":}", false},
-        {"name that is not a string", "{a:1}", false},
-        {"every number form", "[-0,0.5,1e10,-1.5E-3,1E+2,10,123.456e-7]", true},
-        {"leading zero", "01", false},
-        {"lone minus", "-", false},
-        {"point without fraction", "1.", false},
-        {"fraction without integer", ".5", false},
-        {"exponent without digits", "1e+", false},
-        {"plus sign", "+1", false},
-        {"all escapes", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e7\"", true},
-        {"lone surrogate escape", "[\"\\uDC00\\uD800\"]", true},
-        {"unknown escape", "[\"\\x41\"]", false},
-        {"short unicode escape", "[\"\\u12\"]", false},
-        {"non-hex unicode escape", "[\"\\u12G4\"]", false},
-        {"capitalised word", "True", false},
-        {"cut word", "[nul]", false},
-        {"single quotes", "['a']", false},
-        {"comment after the array", "[1]//", false},
-        {"unclosed string", "\"abc", false},
-        {"unclosed nested", "{\"a\":[1,{\"b\":2}", false},
+        {"object followed by blanks and a line break", "{\"rs\":[]} \r\n\t", kAccepted, 0},
+        {"array followed by a line break", "[1]\n", kAccepted, 0},
+        {"whitespace before a top scalar", " \r\n\t7", kAccepted, 0},
+        {"top number followed by a blank", "1 ", Reason::TrailingText, 1},
+        {"top number followed by a line break", "12\n", Reason::TrailingText, 2},
+        {"top string followed by a blank", "\"a\" ", Reason::TrailingText, 3},
+        {"top string followed by CR LF", "\"a\"\r\n", Reason::TrailingText, 3},
+        {"top word followed by a line break", "true\n", Reason::TrailingText, 4},
+        {"byte order mark alone", QString(kBom), Reason::UnexpectedCharacter, 0},
+        {"byte order mark then whitespace only", kBom + QString(" \n"), Reason::UnexpectedEnd, 3},
+        {"byte order mark then an object", kBom + QString("{\"rs\":[]}"), kAccepted, 0},
+        {"byte order mark then a number", kBom + QString("5"), kAccepted, 0},
+        {"whitespace before the byte order mark", QString(" ") + kBom + "{}",
+         Reason::UnexpectedCharacter, 1},
+        {"two byte order marks", QString(kBom) + kBom + "{}", Reason::UnexpectedCharacter, 1},
+        {"no-break space after the top object", QString("{}") + kNoBreakSpace, Reason::TrailingText,
+         2},
+        {"no-break space before the top object", kNoBreakSpace + QString("{}"),
+         Reason::UnexpectedCharacter, 0},
+        {"NUL after a number", QString("1") + kNul, Reason::TrailingText, 1},
+        {"NUL after an object", QString("{}") + kNul, Reason::TrailingText, 2},
+        {"raw NUL inside a string", QString("\"a") + kNul + "b\"", Reason::ControlCharacter, 2},
+        {"escaped NUL inside a string", "\"a\\u0000b\"", kAccepted, 0},
+        {"form feed is not whitespace", "[\f1]", Reason::UnexpectedCharacter, 1},
+        {"vertical tab is not whitespace", "\v[]", Reason::UnexpectedCharacter, 0},
+        {"a line of words before the object", "Erro interno\n{\"rs\":[]}",
+         Reason::UnexpectedCharacter, 0},
+        {"an object followed by a second object", "{\"rs\":[]}{\"rs\":[]}", Reason::TrailingText,
+         9},
+        {"two objects apart", "{} {}", Reason::TrailingText, 3},
+        {"empty text", "", Reason::EmptyText, 0},
+        {"null text", QString(), Reason::EmptyText, 0},
+        {"whitespace only", " \t\r\n", Reason::UnexpectedEnd, 4},
+        {"raw tab inside a string", "[\"a\tb\"]", Reason::ControlCharacter, 3},
+        {"missing comma", "[1 2]", Reason::ExpectedCommaOrClose, 3},
+        {"missing comma between members", "{\"a\":1 \"b\":2}", Reason::ExpectedCommaOrClose, 7},
+        {"trailing comma in an array", "[1,]", Reason::UnexpectedCharacter, 3},
+        {"trailing comma in an object", "{\"a\":1,}", Reason::ExpectedName, 7},
+        {"member without a value", "{\"a\":}", Reason::UnexpectedCharacter, 5},
+        {"name that is not a string", "{a:1}", Reason::ExpectedName, 1},
+        {"name without a colon", "{\"a\" 1}", Reason::ExpectedColon, 5},
+        {"every number form", "[-0,0.5,1e10,-1.5E-3,1E+2,10,123.456e-7]", kAccepted, 0},
+        {"leading zero", "01", Reason::TrailingText, 1},
+        {"lone minus", "-", Reason::BadNumber, 1},
+        {"point without fraction", "1.", Reason::BadNumber, 2},
+        {"fraction without integer", ".5", Reason::UnexpectedCharacter, 0},
+        {"exponent without digits", "1e+", Reason::BadNumber, 3},
+        {"plus sign", "+1", Reason::UnexpectedCharacter, 0},
+        {"all escapes", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e7\"", kAccepted, 0},
+        {"lone surrogate escape", "[\"\\uDC00\\uD800\"]", kAccepted, 0},
+        {"unknown escape", "[\"\\x41\"]", Reason::BadEscape, 3},
+        {"short unicode escape", "[\"\\u12\"]", Reason::BadUnicodeEscape, 6},
+        {"non-hex unicode escape", "[\"\\u12G4\"]", Reason::BadUnicodeEscape, 6},
+        {"unicode escape cut by the end", "[\"\\u12", Reason::UnterminatedString, 6},
+        {"backslash at the end", "[\"a\\", Reason::UnterminatedString, 4},
+        {"capitalised word", "True", Reason::UnexpectedCharacter, 0},
+        {"cut word", "[nul]", Reason::BadWord, 4},
+        {"word cut by the end", "[fals", Reason::BadWord, 5},
+        {"single quotes", "['a']", Reason::UnexpectedCharacter, 1},
+        {"comment after the array", "[1]//", Reason::TrailingText, 3},
+        {"unclosed string", "\"abc", Reason::UnterminatedString, 4},
+        {"unclosed nested", "{\"a\":[1,{\"b\":2}", Reason::UnexpectedEnd, 15},
+        {"unclosed object", "{ ", Reason::UnexpectedEnd, 2},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(Parse(c.text) != nullptr, c.accepted);
+        TJSONParseError error;
+        const auto value = ParseJSONValue(c.text, false, &error);
+        ExpectVerdict(value, error, c.reason, c.offset);
     }
 }
 
@@ -112,10 +195,22 @@ TEST(JSONReaderRules, NestingUpToOneThousandLevels) {
     ASSERT_NE(deepest->GetValueByPath(path), nullptr);
     EXPECT_EQ(deepest->GetValueByPath(path)->Value(), "1");
 
-    EXPECT_EQ(Parse("[" + arrays + "]"), nullptr);
-    EXPECT_EQ(Parse("{\"a\":" + objects + "}"), nullptr);
-    EXPECT_EQ(Parse(Repeat("[", 100000)), nullptr);
-    EXPECT_EQ(Parse(Repeat("{\"a\":[", 60000)), nullptr);
+    // Rejected at the bracket that opens level 1,001.
+    const struct {
+        QString text;
+        qsizetype offset;
+    } tooDeep[] = {
+        {"[" + arrays + "]", 1000},
+        {"{\"a\":" + objects + "}", 5 * 1000},
+        {Repeat("[", 100000), 1000},
+        {Repeat("{\"a\":[", 60000), 6 * 500},
+    };
+    for (const auto& c : tooDeep) {
+        SCOPED_TRACE(c.text.left(12).toStdString());
+        TJSONParseError error;
+        const auto value = ParseJSONValue(c.text, false, &error);
+        ExpectVerdict(value, error, Reason::TooDeep, c.offset);
+    }
 }
 
 TEST(JSONTree, ObjectKeepsEveryMemberInTextOrder) {
@@ -428,37 +523,54 @@ TEST(JSONOwnership, DetachedValueOutlivesItsTree) {
 }
 
 TEST(JSONUtf8, BytesGiveTheTreeOfTheirDecodedText) {
+    // Offsets count UTF-16 units of the decoded text: a byte order mark is
+    // one, a letter of two or three bytes one, of four bytes two, and each
+    // malformed sequence here one U+FFFD.
     struct Case {
         const char* why;
         QByteArray bytes;
-        bool accepted;
+        Reason reason;
+        qsizetype offset;
     } cases[] = {
-        {"plain ASCII", R"({"rs":[{"idjob":"1","n":-1.5e3,"t":true,"f":false,"z":null}]})", true},
+        {"plain ASCII", R"({"rs":[{"idjob":"1","n":-1.5e3,"t":true,"f":false,"z":null}]})",
+         kAccepted, 0},
         {"letters outside ASCII, one and two units",
          "{\"rs\":[\"a\xc3\xa7\xc3\xa3o\", \"\xe2\x82\xac\xf0\x9f\x98\x80 e mais texto aqui\"]}",
-         true},
-        {"escapes beside letters outside ASCII", "[\"\\u00e7\\\"\xc3\xa7\\n\xe2\x82\xac\"]", true},
-        {"a name outside ASCII, twice", "{\"\xc3\xa7\":1,\"\xc3\xa7\":2}", true},
-        {"byte order mark before the text", "\xef\xbb\xbf{\"rs\":[]}", true},
-        {"byte order mark alone", "\xef\xbb\xbf", false},
-        {"byte order mark inside a string", "[\"\xef\xbb\xbf\"]", true},
+         kAccepted, 0},
+        {"escapes beside letters outside ASCII", "[\"\\u00e7\\\"\xc3\xa7\\n\xe2\x82\xac\"]",
+         kAccepted, 0},
+        {"a name outside ASCII, twice", "{\"\xc3\xa7\":1,\"\xc3\xa7\":2}", kAccepted, 0},
+        {"byte order mark before the text", "\xef\xbb\xbf{\"rs\":[]}", kAccepted, 0},
+        {"byte order mark alone", "\xef\xbb\xbf", Reason::UnexpectedCharacter, 0},
+        {"byte order mark inside a string", "[\"\xef\xbb\xbf\"]", kAccepted, 0},
         {"malformed sequences inside a string",
-         "[\"\xc3( \xe2\x82 \xed\xa0\x80 \xf4\x90\x80\x80 \xc0\xaf \xff\"]", true},
-        {"truncated sequence before the closing quote", "[\"a\xe2\x82\"]", true},
-        {"noncharacters", "[\"\xef\xbf\xbe\xef\xb7\x90\xf0\x9f\xbf\xbf\"]", true},
-        {"a backslash before a letter outside ASCII", "[\"\\\xc3\xa7\"]", false},
-        {"a byte outside ASCII between values", "[1,\xc3\xa7]", false},
-        {"a truncated sequence after the top object", "{\"rs\":[]}\xe2\x82", true},
-        {"a malformed byte after the top object", "{\"rs\":[]}\xff", false},
-        {"unterminated string ending in a truncated sequence", "[\"abc\xe2\x82", false},
-        {"control character after letters outside ASCII", "[\"\xc3\xa7\n\"]", false},
-        {"empty", "", false},
+         "[\"\xc3( \xe2\x82 \xed\xa0\x80 \xf4\x90\x80\x80 \xc0\xaf \xff\"]", kAccepted, 0},
+        {"truncated sequence before the closing quote", "[\"a\xe2\x82\"]", kAccepted, 0},
+        {"noncharacters", "[\"\xef\xbf\xbe\xef\xb7\x90\xf0\x9f\xbf\xbf\"]", kAccepted, 0},
+        {"a backslash before a letter outside ASCII", "[\"\\\xc3\xa7\"]", Reason::BadEscape, 3},
+        {"a byte outside ASCII between values", "[1,\xc3\xa7]", Reason::UnexpectedCharacter, 3},
+        {"a truncated sequence after the top object", "{\"rs\":[]}\xe2\x82", kAccepted, 0},
+        {"a malformed byte after the top object", "{\"rs\":[]}\xff", Reason::TrailingText, 9},
+        {"unterminated string ending in a truncated sequence", "[\"abc\xe2\x82",
+         Reason::UnterminatedString, 5},
+        {"control character after letters outside ASCII", "[\"\xc3\xa7\n\"]",
+         Reason::ControlCharacter, 3},
+        {"rejection after letters of two, three and four bytes",
+         "[\"\xc3\xa7\xe2\x82\xac\xf0\x9f\x98\x80\",tru]", Reason::BadWord, 11},
+        {"rejection after a byte order mark", "\xef\xbb\xbf{\"a\" 1}", Reason::ExpectedColon, 6},
+        {"rejection after malformed sequences", "[\"\xff\xc3(\",1 2]", Reason::ExpectedCommaOrClose,
+         9},
+        {"bad escape after a malformed byte", "[\"\xff\\x\"]", Reason::BadEscape, 4},
+        {"empty", "", Reason::EmptyText, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const auto fromBytes = ParseJSONUtf8(c.bytes);
-        const auto fromText = Parse(DecodeUtf8(c.bytes));
-        EXPECT_EQ(fromText != nullptr, c.accepted);
+        TJSONParseError bytesError;
+        TJSONParseError textError;
+        const auto fromBytes = ParseJSONUtf8(c.bytes, &bytesError);
+        const auto fromText = ParseJSONValue(DecodeUtf8(c.bytes), false, &textError);
+        ExpectVerdict(fromText, textError, c.reason, c.offset);
+        ExpectVerdict(fromBytes, bytesError, c.reason, c.offset);
         ASSERT_EQ(fromBytes != nullptr, fromText != nullptr);
         if (fromBytes) {
             EXPECT_EQ(fromBytes->ToString(), fromText->ToString());

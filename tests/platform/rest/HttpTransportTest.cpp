@@ -373,7 +373,7 @@ TEST(HttpTransport, RedirectIsTheReplyWhenNotFollowed) {
     options.FollowRedirects = false;
     const THttpReply reply = transport.Get(server.Url("/ws/x"), options);
     EXPECT_EQ(reply.StatusCode, 302);
-    EXPECT_EQ(reply.HeaderValue(u"location"), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(reply.Headers.Value("location"), QByteArray("/elsewhere"));
     EXPECT_EQ(server.RequestCount(), 1);
 }
 

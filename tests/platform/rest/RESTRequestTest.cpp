@@ -129,7 +129,7 @@ TEST_F(RESTChain, RecordsTheReplyAndAnnouncesItOnce) {
     EXPECT_EQ(response.StatusText(), QStringLiteral("Not Found"));
     EXPECT_EQ(response.ContentType(), QStringLiteral("text/html"));
     EXPECT_EQ(response.ContentEncoding(), QStringLiteral("ISO-8859-1"));
-    EXPECT_EQ(response.HeaderValue(u"x-extra"), QStringLiteral("a"));
+    EXPECT_EQ(response.Headers().Value("x-extra"), QByteArray("a"));
     EXPECT_EQ(response.RawBytes(), QByteArray("<html>no</html>"));
     EXPECT_FALSE(response.IsJSONContent());
     EXPECT_THROW(
@@ -267,6 +267,17 @@ TEST(RESTResponse, TellsItsNotifiesWhenItGoes) {
         response.AddNotify(&notify);
     }
     EXPECT_EQ(notify.destroyed, 1);
+}
+
+TEST(RESTComponents, AreFoundByTheirType) {
+    QObject owner;
+    auto* client = new TRESTClient(&owner);
+    auto* request = new TRESTRequest(&owner);
+    EXPECT_EQ(owner.findChild<TRESTClient*>(), client);
+    EXPECT_EQ(owner.findChild<TRESTRequest*>(), request);
+    EXPECT_EQ(qobject_cast<TRESTClient*>(static_cast<QObject*>(request)), nullptr);
+    EXPECT_STREQ(client->metaObject()->className(), "TRESTClient");
+    EXPECT_STREQ(request->metaObject()->className(), "TRESTRequest");
 }
 
 }  // namespace

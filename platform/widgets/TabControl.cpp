@@ -1,4 +1,4 @@
-#include "forms/TabControl.h"
+#include "platform/widgets/TabControl.h"
 
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
