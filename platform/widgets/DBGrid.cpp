@@ -14,14 +14,12 @@
 #include <vector>
 
 #include "platform/core/ExceptionGuard.h"
+#include "platform/widgets/CellText.h"
 #include "platform/widgets/ConfirmBox.h"
 #include "platform/widgets/DBGridModel.h"
 
 namespace {
 
-// Cell and title texts start this far from the left border, as in the
-// classic data grid; the width rule's "+ 4" leaves this margin on both sides.
-constexpr int kTextMargin = 2;
 constexpr int kBlankColumnWidth = 64;
 
 // The header's style option does not carry the widget's enabled and active
@@ -49,27 +47,6 @@ QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
         return QPalette::Disabled;
     }
     return option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
-}
-
-constexpr int kCellTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-
-// Where a cell's or title's text goes; what does not fit is cut off.
-QRect TextRect(const QRect& cell) {
-    return cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
-}
-
-bool TextIsCut(const QString& text, const QFont& font, const QRect& cell) {
-    return QFontMetrics(font).size(kCellTextFlags, text).width() > TextRect(cell).width();
-}
-
-void DrawCellText(QPainter* painter, const QRect& rect, const QString& text) {
-    if (text.isEmpty()) {
-        return;
-    }
-    painter->save();
-    painter->setClipRect(rect);
-    painter->drawText(TextRect(rect), kCellTextFlags, text);
-    painter->restore();
 }
 
 // The header strips end with the last column and the last row: the space
@@ -129,8 +106,11 @@ class TitleHeader : public GridHeader {
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         const QStyleOptionHeader option = DrawBareSection(painter, rect, logicalIndex);
         painter->setPen(option.palette.color(ColorGroupOf(option), QPalette::ButtonText));
-        DrawCellText(painter, rect, option.text);
+        cellText_.Draw(painter, rect, option.text);
     }
+
+  private:
+    mutable TCellText cellText_;
 };
 
 // The row indicator: a header column in front of the cells that marks the
@@ -266,7 +246,7 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
         painter->setPen(item.palette.color(ColorGroupOf(item), item.state & QStyle::State_Selected
                                                                    ? QPalette::HighlightedText
                                                                    : QPalette::Text));
-        DrawCellText(painter, item.rect, text);
+        cellText_.Draw(painter, item.rect, text);
         painter->restore();
     }
 
@@ -281,7 +261,7 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
         if (index.isValid()) {
             initStyleOption(&item, index);
         }
-        const bool cut = index.isValid() && TextIsCut(item.text, item.font, option.rect);
+        const bool cut = index.isValid() && CellTextIsCut(item.text, item.font, option.rect);
         if (cut) {
             QToolTip::showText(event->globalPos(),
                                Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNormal),
@@ -315,6 +295,7 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
 
   private:
     TDBGrid* grid_;
+    mutable TCellText cellText_;
 };
 
 TDBGrid::TDBGrid(QWidget* parent)
