@@ -199,12 +199,22 @@ long MinorFaults() {
     return usage.ru_minflt;
 }
 
+// Both pipelines paint into a window that is on screen: a repaint of a
+// window that was shown but never exposed draws nothing, and would leave the
+// painting out of one side's figure.
+void WaitExposed(QWidget& window) {
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "search_bench: a window was never exposed\n");
+        std::exit(1);
+    }
+}
+
 struct Window {
     explicit Window(const QString& host) {
         TJobService::SetHost(host);
         form = std::make_unique<TfrmPesquisar>();
         form->show();
-        (void)QTest::qWaitForWindowExposed(form.get());
+        WaitExposed(*form);
         form->edTelefone->setText(QStringLiteral("5511"));
     }
     void Search() {
@@ -301,6 +311,7 @@ void Anchor_Pipeline(benchmark::State& state) {
     Reply();
     ScriptedServer server;
     Anchor anchor;
+    WaitExposed(anchor.view);
     const std::string url = server.Url("/ws/sJobSMS.php?Telefone=5511").toStdString();
     const long faults = MinorFaults();
     for (auto _ : state) {
@@ -330,6 +341,7 @@ void Interleaved(benchmark::State& state) {
     ScriptedServer server;
     Window window(server.Host());
     Anchor anchor;
+    WaitExposed(anchor.view);
     const std::string url = server.Url("/ws/sJobSMS.php?Telefone=5511").toStdString();
     double oursReal = 0, oursCpu = 0, anchorReal = 0, anchorCpu = 0;
     const auto measure = [](double& real, double& cpu, auto&& search) {
@@ -422,6 +434,7 @@ int MeasureMemory(const std::string& pipeline, int jobs, quint16 port) {
         rows = RowsShown(*window.form);
     } else {
         Anchor anchor;
+        WaitExposed(anchor.view);
         const std::string url = ("http://" + host + "/ws/sJobSMS.php?Telefone=5511").toStdString();
         timed([&] { anchor.Search(url); });
         rows = anchor.model.rowCount();
