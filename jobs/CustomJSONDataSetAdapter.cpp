@@ -159,27 +159,31 @@ void TCustomJSONDataSetAdapter::LoadDataSet(const TJSONValue& value, int depth) 
         }
         pathMap_.insert(field.Name, field.Path);
     }
-    table->Close();
-    if (table->HasPersistentFields()) {
-        for (int i = 0; i < working.Count(); ++i) {
-            TFieldDef& def = working[i];
-            if (const TField* field = table->FindField(def.Name())) {
-                def.SetDataType(field->DataType());
-                def.SetSize(field->Size());
-                def.SetRequired(field->Required());
-                def.SetReadOnly(field->ReadOnly());
+    // The views hear of the reload once, when the rows are in: closing, the
+    // new definitions and the rows reach them as one change.
+    WithControlsDisabled(*table, [&] {
+        table->Close();
+        if (table->HasPersistentFields()) {
+            for (int i = 0; i < working.Count(); ++i) {
+                TFieldDef& def = working[i];
+                if (const TField* field = table->FindField(def.Name())) {
+                    def.SetDataType(field->DataType());
+                    def.SetSize(field->Size());
+                    def.SetRequired(field->Required());
+                    def.SetReadOnly(field->ReadOnly());
+                }
+            }
+            for (const TField* field : table->Fields()) {
+                if (working.IndexOf(field->FieldName()) < 0) {
+                    TFieldDef& def = working.Add(field->FieldName(), field->DataType(),
+                                                 field->Size(), field->Required());
+                    def.SetReadOnly(field->ReadOnly());
+                }
             }
         }
-        for (const TField* field : table->Fields()) {
-            if (working.IndexOf(field->FieldName()) < 0) {
-                TFieldDef& def = working.Add(field->FieldName(), field->DataType(), field->Size(),
-                                             field->Required());
-                def.SetReadOnly(field->ReadOnly());
-            }
-        }
-    }
-    WithControlsDisabled(*table, [&] { table->FieldDefs().Assign(working); });
-    Fill(*table, value);
+        table->FieldDefs().Assign(working);
+        Fill(*table, value);
+    });
 }
 
 void TCustomJSONDataSetAdapter::Fill(TFDMemTable& table, const TJSONValue& value) {

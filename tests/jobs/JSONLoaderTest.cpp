@@ -390,4 +390,20 @@ TEST_F(JobTableAdapter, ViewsHearOfALoadOnlyAsAWhole) {
     view.SetDataSource(nullptr);
 }
 
+// A search over shown rows closes, redefines and refills the table; the views
+// rebuild once for all of it, not once for the close and again for the rows.
+TEST_F(JobTableAdapter, AReloadReachesTheViewsOnce) {
+    ASSERT_EQ(Reply("{\"rs\":[{\"idjob\":\"1\"},{\"idjob\":\"2\"}]}"), std::nullopt);
+    TDataSource source;
+    source.SetDataSet(&table);
+    CountingLink view;
+    view.SetDataSource(&source);
+    view.events.clear();
+
+    EXPECT_EQ(Reply("{\"rs\":[{\"idjob\":\"3\"}]}"), std::nullopt);
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(view.events, std::vector<TDataEvent>{TDataEvent::LayoutChanged});
+    view.SetDataSource(nullptr);
+}
+
 }  // namespace
