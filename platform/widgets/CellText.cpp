@@ -1,4 +1,5 @@
 #include "platform/widgets/CellText.h"
+#include "platform/widgets/PainterState.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,13 +28,12 @@ void TCellText::Draw(QPainter* painter, const QRect& cell, const QString& text) 
     if (text.isEmpty()) {
         return;
     }
-    painter->save();
+    const auto restore = SavedPainterState(painter);
     painter->setClipRect(cell);
     const QRect area = CellTextRect(cell);
     if (!DrawPlain(painter, area, text)) {
         painter->drawText(area, kTextFlags, text);
     }
-    painter->restore();
 }
 
 // The full layout that drawText(QRect, flags, ...) makes of a text (line

@@ -17,6 +17,7 @@
 #include "platform/widgets/CellText.h"
 #include "platform/widgets/ConfirmBox.h"
 #include "platform/widgets/DBGridModel.h"
+#include "platform/widgets/PainterState.h"
 
 namespace {
 
@@ -37,9 +38,8 @@ void MarkHeaderState(const QHeaderView* header, QStyleOptionHeader& option) {
 // no clip before; keep its state away from the marks and titles drawn next.
 void DrawHeaderSection(const QHeaderView* header, const QStyleOptionHeader& option,
                        QPainter* painter) {
-    painter->save();
+    const auto restore = SavedPainterState(painter);
     header->style()->drawControl(QStyle::CE_Header, &option, painter, header);
-    painter->restore();
 }
 
 QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
@@ -135,7 +135,7 @@ class Indicator : public GridHeader {
         if (state == dsInactive) {
             return;
         }
-        painter->save();
+        const auto restore = SavedPainterState(painter);
         painter->setRenderHint(QPainter::Antialiasing);
         const QColor ink = option.palette.color(ColorGroupOf(option), QPalette::ButtonText);
         const QPointF c = QRectF(rect).center();
@@ -154,14 +154,12 @@ class Indicator : public GridHeader {
         } else {
             painter->setPen(QPen(ink, 1.3));
             for (int i = 0; i < 3; ++i) {
-                painter->save();
+                const auto unturn = SavedPainterState(painter);
                 painter->translate(c);
                 painter->rotate(60.0 * i);
                 painter->drawLine(QPointF(0, -3.5), QPointF(0, 3.5));
-                painter->restore();
             }
         }
-        painter->restore();
     }
 
   private:
@@ -241,13 +239,12 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
         const QWidget* widget = item.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-        painter->save();
+        const auto restore = SavedPainterState(painter);
         painter->setFont(item.font);
         painter->setPen(item.palette.color(ColorGroupOf(item), item.state & QStyle::State_Selected
                                                                    ? QPalette::HighlightedText
                                                                    : QPalette::Text));
         cellText_.Draw(painter, item.rect, text);
-        painter->restore();
     }
 
     // A cell whose text its column cuts off shows the whole text as its
