@@ -60,3 +60,15 @@ RefusingPort::RefusingPort() {
 RefusingPort::~RefusingPort() {
     ::close(fd_);
 }
+
+bool SendAll(int fd, const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 // whose read end wakes the serving thread's poll() when the owner stops it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +27,10 @@ class LoopbackListener {
     int wakeWrite_ = -1;
     quint16 port_ = 0;
 };
+
+// Sends all of bytes on a connected socket; false when the peer went away
+// before they were all sent.
+bool SendAll(int fd, const QByteArray& bytes);
 
 // A port on 127.0.0.1 that refuses connections: bound but never listening,
 // so no other process can take it while it lives.

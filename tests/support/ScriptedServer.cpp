@@ -14,17 +14,6 @@
 
 namespace {
 
-void SendAll(int fd, const QByteArray& bytes) {
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return;
-        }
-        sent += n;
-    }
-}
-
 void CloseConnection(int fd, ScriptedServer::Then then) {
     if (then == ScriptedServer::Then::Reset) {
         linger abortive{1, 0};

@@ -4,22 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-bool SendAll(int fd, const QByteArray& bytes) {
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return false;
-        }
-        sent += n;
-    }
-    return true;
-}
-
-}  // namespace
-
 DripPeer::DripPeer(std::vector<Reply> replies)
     : listener_("drip peer", 4), replies_(std::move(replies)) {
     thread_ = std::thread([this] { Serve(); });
