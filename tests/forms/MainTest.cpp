@@ -2,7 +2,6 @@
 // scripted server and against the reference service.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -40,7 +39,6 @@ class DirectSearch {
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
-        QApplication::setActiveWindow(&form);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     }
 
