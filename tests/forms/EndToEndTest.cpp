@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "tests/forms/SearchWindowDriver.h"
+#include "tests/forms/WindowDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 
