@@ -72,9 +72,11 @@ TIdHTTPAddress ParseAddress(const QString& url) {
            address[authorityEnd] != u'?' && address[authorityEnd] != u'#') {
         ++authorityEnd;
     }
-    // The fragment is never sent: the first "#" after the host ends the
-    // address, in the query or, when there is none, in the path.
-    const qsizetype fragment = address.indexOf(u'#', authorityEnd);
+    // A fragment is never sent: the first "#" in the query ends the address,
+    // and so does the first "#" after the host when there is no "?" at all.
+    // A "#" before the "?" is sent as it stands, with all that follows.
+    const qsizetype query = address.indexOf(u'?', authorityEnd);
+    const qsizetype fragment = address.indexOf(u'#', query >= 0 ? query : authorityEnd);
     if (fragment >= 0) {
         address.truncate(fragment);
     }

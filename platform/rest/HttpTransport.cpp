@@ -1,6 +1,8 @@
 #include "platform/rest/HttpTransport.h"
 
+#include "platform/core/BodyBuffer.h"
 #include "platform/rest/RESTException.h"
+#include "platform/text/ReplyHead.h"
 
 #include <QScopeGuard>
 
@@ -14,10 +16,6 @@
 #include <optional>
 
 namespace {
-
-// Enough for any reply we expect, small enough that a Content-Length lie
-// costs address space only: pages are touched only when data arrives.
-constexpr qsizetype kMaxBodyReservation = qsizetype(512) * 1024 * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -205,6 +203,9 @@ struct THttpTransport::Exchange {
 
     const THttpLimits& limits;
     THttpReply reply;
+    // Grows with what arrives, never by what a header announces.
+    TBodyBuffer body;
+    int statusCode = 0;
     qsizetype headerBytes = 0;
     // The head of a final (not 1xx) reply has ended with its blank line.
     bool headEnded = false;
@@ -217,12 +218,12 @@ struct THttpTransport::Exchange {
         auto* self = static_cast<Exchange*>(user);
         const size_t total = size * count;
         // Refused before it is stored: memory stays at the limit.
-        if (total > static_cast<size_t>(self->limits.MaxBodyBytes - self->reply.Body.size())) {
+        if (total > static_cast<size_t>(self->limits.MaxBodyBytes - self->body.Size())) {
             self->bodyTooLarge = true;
             return 0;
         }
         try {
-            self->reply.Body.append(data, static_cast<qsizetype>(total));
+            self->body.Append(data, static_cast<qsizetype>(total));
         } catch (const std::bad_alloc&) {
             self->outOfMemory = true;
             return 0;
@@ -244,7 +245,18 @@ struct THttpTransport::Exchange {
             self->outOfMemory = true;
             return 0;
         }
-        return total;
+        return self->bodyTooLarge ? 0 : total;
+    }
+
+    // Whether the final head declares a body longer than the limit, which
+    // is then refused before any of it is read. Content-Length frames the
+    // body only where a body may follow and no transfer coding overrides it.
+    bool DeclaresTooLargeBody() const {
+        if (statusCode == 204 || statusCode == 304 || reply.Headers.Contains("Transfer-Encoding")) {
+            return false;
+        }
+        const std::optional<qint64> length = ContentLength(reply.Headers);
+        return length && *length > limits.MaxBodyBytes;
     }
 
     void HeaderLine(const char* data, qsizetype size) {
@@ -254,7 +266,10 @@ struct THttpTransport::Exchange {
         if (size == 0) {
             // The blank line ends a head; only a final reply's head counts as
             // a reply, and trailers after it change nothing.
-            headEnded = headEnded || !interimHead;
+            if (!headEnded && !interimHead) {
+                headEnded = true;
+                bodyTooLarge = DeclaresTooLargeBody();
+            }
             return;
         }
         // Every status line starts a new header block: interim replies and a
@@ -264,8 +279,9 @@ struct THttpTransport::Exchange {
             reply.StatusText.clear();
             headEnded = false;
             const QByteArray line(data, size);
+            statusCode = StatusCodeOf(line);
+            interimHead = statusCode >= 100 && statusCode <= 199;
             const qsizetype codeStart = line.indexOf(' ');
-            interimHead = codeStart >= 0 && line.mid(codeStart + 1, 1) == "1";
             if (codeStart >= 0) {
                 const qsizetype reasonStart = line.indexOf(' ', codeStart + 1);
                 // Bytes beyond ASCII carry no charset: each becomes the
@@ -290,14 +306,6 @@ struct THttpTransport::Exchange {
         const qsizetype nameLength = colon - data;
         THeaderField header{WithoutBlanks(data, nameLength).toByteArray(),
                             WithoutBlanks(colon + 1, size - nameLength - 1).toByteArray()};
-        if (header.NameIs("Content-Length")) {
-            bool ok = false;
-            const qlonglong length = header.value.toLongLong(&ok);
-            if (ok && length > 0) {
-                reply.Body.reserve(qMin<qsizetype>(qMin<qsizetype>(length, limits.MaxBodyBytes),
-                                                   kMaxBodyReservation));
-            }
-        }
         reply.Headers.Append(std::move(header.name), std::move(header.value));
     }
 };
@@ -486,6 +494,7 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     exchange.reply.StatusCode = static_cast<int>(status);
     exchange.reply.Url = QString::fromUtf8(url);
+    exchange.reply.Body = exchange.body.Take();
     return std::move(exchange.reply);
 }
 

@@ -119,9 +119,20 @@ TEST(HttpTransport, RepliesPastTheSizeLimitsFail) {
         const char* why;
         QByteArray reply;
         std::optional<QString> failure;
+        qsizetype bodySize = 1000;
     } cases[] = {
         {"a body of exactly the limit", ScriptedServer::Response(200, "OK", QByteArray(1000, 'a')),
          std::nullopt},
+        // Refused at the end of the head: the close that follows it would
+        // otherwise pass for an early end of the body.
+        {"a declared length past the limit, before any body", head + "Content-Length: 1001\r\n\r\n",
+         tooLarge},
+        {"a declared length that chunked coding overrides",
+         head + "Content-Length: 5000\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n" +
+             QByteArray(1000, 'a') + "\r\n0\r\n\r\n",
+         std::nullopt},
+        {"a declared length on a reply without a body",
+         "HTTP/1.1 204 No Content\r\nContent-Length: 5000\r\n\r\n", std::nullopt, 0},
         {"one byte more", ScriptedServer::Response(200, "OK", QByteArray(1001, 'a')), tooLarge},
         {"far more, stopped early", ScriptedServer::Response(200, "OK", QByteArray(100'000, 'a')),
          tooLarge},
@@ -148,7 +159,7 @@ TEST(HttpTransport, RepliesPastTheSizeLimitsFail) {
         THttpReply reply;
         EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x"), &reply), c.failure);
         if (!c.failure) {
-            EXPECT_EQ(reply.Body.size(), 1000);
+            EXPECT_EQ(reply.Body.size(), c.bodySize);
         }
     }
 }
@@ -220,12 +231,13 @@ TEST(HttpTransport, KeptConnectionThatDiesUnansweredIsReplacedOnce) {
 
 TEST(HttpTransport, EarlyEndOfTheBodyKeepsWhatCame) {
     ScriptedServer server;
-    server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":[]}");
+    server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"rs\":[]}");
     THttpTransport transport;
     THttpReply reply;
     EXPECT_EQ(FailureOf(transport, server.Url("/ws/x"), &reply), std::nullopt);
     EXPECT_EQ(reply.StatusCode, 200);
     EXPECT_EQ(reply.Body, QByteArray("{\"rs\":[]}"));
+    EXPECT_LT(reply.Body.capacity(), 1000) << "memory follows what came, not what was declared";
 }
 
 TEST(HttpTransport, AddressesTheStackCannotUse) {
