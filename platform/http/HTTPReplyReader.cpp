@@ -8,10 +8,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool IsChunked(const THTTPReplyHead& head) {
     const QList<QByteArray> codings = CommaSeparatedValues(head.headers, "Transfer-Encoding");
     return !codings.isEmpty() && codings.back().compare("chunked", Qt::CaseInsensitive) == 0;
@@ -168,23 +164,7 @@ bool THTTPReplyReader::ReadHeaderLines(THeaderList& headers) {
             return true;
         }
         CountHeaderLine(*line);
-        if (IsBlank(line->front()) && !headers.IsEmpty()) {
-            const QByteArray more = line->trimmed();
-            QByteArray& value = headers.Last().value;
-            if (!more.isEmpty()) {
-                if (!value.isEmpty()) {
-                    value += ' ';
-                }
-                value += more;
-            }
-            continue;
-        }
-        const qsizetype colon = line->indexOf(':');
-        if (colon < 0) {
-            headers.Append(line->trimmed(), {});
-        } else {
-            headers.Append(line->left(colon).trimmed(), line->mid(colon + 1).trimmed());
-        }
+        AppendHeaderLine(headers, *line);
     }
 }
 

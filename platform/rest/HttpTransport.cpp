@@ -3,6 +3,7 @@
 #include "platform/core/BodyBuffer.h"
 #include "platform/rest/RESTException.h"
 #include "platform/text/ReplyHead.h"
+#include "platform/text/WhiteSpace.h"
 
 #include <QScopeGuard>
 
@@ -103,18 +104,6 @@ QByteArray LeadingScheme(const QByteArray& location) {
         }
     }
     return location.left(colon);
-}
-
-// The bytes of a header line's part without the blanks and tabs around it.
-QByteArrayView WithoutBlanks(const char* data, qsizetype size) {
-    while (size > 0 && (*data == ' ' || *data == '\t')) {
-        ++data;
-        --size;
-    }
-    while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\t')) {
-        --size;
-    }
-    return QByteArrayView(data, size);
 }
 
 bool IsRedirectStatus(int status) {
@@ -288,25 +277,12 @@ struct THttpTransport::Exchange {
                 // character of its code.
                 if (reasonStart >= 0) {
                     reply.StatusText = QString::fromLatin1(
-                        WithoutBlanks(data + reasonStart + 1, size - reasonStart - 1));
+                        WithoutBlanks(QByteArrayView(data, size).sliced(reasonStart + 1)));
                 }
             }
             return;
         }
-        if ((data[0] == ' ' || data[0] == '\t') && !reply.Headers.IsEmpty()) {
-            QByteArray& value = reply.Headers.Last().value;
-            value += ' ';
-            value += WithoutBlanks(data, size);
-            return;
-        }
-        const char* colon = static_cast<const char*>(std::memchr(data, ':', size));
-        if (!colon) {
-            return;
-        }
-        const qsizetype nameLength = colon - data;
-        THeaderField header{WithoutBlanks(data, nameLength).toByteArray(),
-                            WithoutBlanks(colon + 1, size - nameLength - 1).toByteArray()};
-        reply.Headers.Append(std::move(header.name), std::move(header.value));
+        AppendHeaderLine(reply.Headers, QByteArrayView(data, size));
     }
 };
 

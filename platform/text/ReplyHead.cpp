@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/text/WhiteSpace.h"
+
 int StatusCodeOf(QByteArrayView statusLine) {
     const qsizetype space = statusLine.indexOf(' ');
     if (space < 0) {
@@ -29,6 +31,26 @@ int StatusCodeOf(QByteArrayView statusLine) {
         return -1;
     }
     return static_cast<int>(negative ? -value : value);
+}
+
+void AppendHeaderLine(THeaderList& headers, QByteArrayView line) {
+    if (!line.isEmpty() && IsBlank(line.front()) && !headers.IsEmpty()) {
+        const QByteArrayView more = WithoutBlanks(line);
+        QByteArray& value = headers.Last().value;
+        if (!more.isEmpty()) {
+            if (!value.isEmpty()) {
+                value += ' ';
+            }
+            value += more;
+        }
+        return;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0) {
+        return;
+    }
+    headers.Append(WithoutBlanks(line.first(colon)).toByteArray(),
+                   WithoutBlanks(line.sliced(colon + 1)).toByteArray());
 }
 
 QList<QByteArray> CommaSeparatedValues(const THeaderList& headers, QByteArrayView name) {

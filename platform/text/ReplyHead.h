@@ -1,5 +1,5 @@
 // Reading the head of a received HTTP reply: what both HTTP stacks take from
-// its status line and header fields by the same rule.
+// its status line and header lines, by one rule.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +13,14 @@
 // The status code of a status line: the number after its first space, read
 // up to the next space or "."; -1 when there is no such number.
 int StatusCodeOf(QByteArrayView statusLine);
+
+// Appends one received header line, without its line end, to headers. A
+// line that begins with a blank continues the field before it (obsolete line
+// folding): its text joins the value after one space. Any other line is a
+// field "name: value", name and value without the blanks around them. A line
+// without ":" names no field and is passed over, as libcurl passes it over
+// when it frames the body, so that both stacks see the same fields.
+void AppendHeaderLine(THeaderList& headers, QByteArrayView line);
 
 // The comma-separated items of every field of that name, in order, each
 // trimmed, empty ones left out.
