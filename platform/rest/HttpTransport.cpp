@@ -184,11 +184,11 @@ QByteArray RedirectTarget(const QByteArray& current, const QByteArray& location)
 
 }  // namespace
 
-// One exchange's reply as it arrives. The callbacks run inside curl's C
+// The reply of one exchange as it arrives. The callbacks run inside curl's C
 // frames, so nothing may throw out of them; a callback that refuses data
 // says why in a flag and returns 0, which ends the transfer.
-struct THttpTransport::Exchange {
-    explicit Exchange(const THttpLimits& limits) : limits(limits) {}
+struct THttpTransport::TArrivingReply {
+    explicit TArrivingReply(const THttpLimits& limits) : limits(limits) {}
 
     const THttpLimits& limits;
     THttpReply reply;
@@ -204,7 +204,7 @@ struct THttpTransport::Exchange {
     bool headTooLarge = false;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
-        auto* self = static_cast<Exchange*>(user);
+        auto* self = static_cast<TArrivingReply*>(user);
         const size_t total = size * count;
         // Refused before it is stored: memory stays at the limit.
         if (total > static_cast<size_t>(self->limits.MaxBodyBytes - self->body.Size())) {
@@ -221,7 +221,7 @@ struct THttpTransport::Exchange {
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
-        auto* self = static_cast<Exchange*>(user);
+        auto* self = static_cast<TArrivingReply*>(user);
         const size_t total = size * count;
         if (total > static_cast<size_t>(self->limits.MaxHeaderBytes - self->headerBytes)) {
             self->headTooLarge = true;
@@ -323,8 +323,8 @@ void THttpTransport::EnsureHandle() {
     set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Exchange::OnBody));
-    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Exchange::OnHeader));
+    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TArrivingReply::OnBody));
+    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TArrivingReply::OnHeader));
     if (!ok) {
         FailOpening(EINVAL);
     }
@@ -393,6 +393,21 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
 
 THttpReply THttpTransport::PerformOnce(const QByteArray& url,
                                        std::chrono::steady_clock::time_point deadline) {
+    StartHop(url, deadline);
+    std::optional<TArrivingReply> arriving;
+    // The handle must not point at a reply of this frame once it ends.
+    CURL* h = handle_->easy.get();
+    const auto detach = qScopeGuard([h] {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+    });
+    const int code = Exchange(arriving);
+    return FinishedReply(*arriving, code, url);
+}
+
+void THttpTransport::StartHop(const QByteArray& url,
+                              std::chrono::steady_clock::time_point deadline) {
     CURL* h = handle_->easy.get();
     if (curl_easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
         FailOpening(EINVAL);
@@ -408,36 +423,38 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
         throw ERESTException(NoReplyText());
     }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+}
+
+int THttpTransport::Exchange(std::optional<TArrivingReply>& arriving) {
+    CURL* h = handle_->easy.get();
     // A kept-alive connection that the server closed while it sat idle can
     // fail the next request before any byte of a reply has come, and libcurl
     // does not always send it again by itself (a failed send is not). The
     // GET is safe to repeat: it goes out once more, on a new connection.
-    std::optional<Exchange> attempt;
-    // The handle must not point at an exchange of this frame once it ends.
-    const auto detach = qScopeGuard([h] {
-        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
-    });
     CURLcode code = CURLE_OK;
     for (int tries = 0; tries < 2; ++tries) {
-        attempt.emplace(limits_);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &*attempt);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &*attempt);
+        arriving.emplace(limits_);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &*arriving);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &*arriving);
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, tries > 0 ? 1L : 0L);
         code = curl_easy_perform(h);
         long newConnections = 0;
         curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &newConnections);
         const bool staleConnection =
-            newConnections == 0 && attempt->headerBytes == 0 &&
+            newConnections == 0 && arriving->headerBytes == 0 &&
             (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING);
         if (!staleConnection) {
             break;
         }
     }
-    Exchange& exchange = *attempt;
+    return code;
+}
 
-    if (exchange.bodyTooLarge) {
+THttpReply THttpTransport::FinishedReply(TArrivingReply& arriving, int curlCode,
+                                         const QByteArray& url) {
+    CURL* h = handle_->easy.get();
+    const auto code = static_cast<CURLcode>(curlCode);
+    if (arriving.bodyTooLarge) {
         throw ERESTException(
             QStringLiteral("Reply too large: more than %1 bytes").arg(limits_.MaxBodyBytes));
     }
@@ -445,16 +462,16 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
     // out; once the request has gone out, that is the reply's fault.
     long requestBytes = 0;
     curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
-    if (exchange.headTooLarge ||
-        (code == CURLE_OUT_OF_MEMORY && !exchange.headEnded && requestBytes > 0)) {
+    if (arriving.headTooLarge ||
+        (code == CURLE_OUT_OF_MEMORY && !arriving.headEnded && requestBytes > 0)) {
         throw ERESTException(ReadFailureText(EMSGSIZE));
     }
-    if (exchange.outOfMemory) {
+    if (arriving.outOfMemory) {
         throw ERESTException(ReadFailureText(ENOMEM));
     }
     // A close or a reset before the head ended leaves no reply, not an empty
     // one.
-    if (!exchange.headEnded &&
+    if (!arriving.headEnded &&
         (code == CURLE_OK || code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR)) {
         throw ERESTException(NoReplyText());
     }
@@ -468,10 +485,10 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    exchange.reply.StatusCode = static_cast<int>(status);
-    exchange.reply.Url = QString::fromUtf8(url);
-    exchange.reply.Body = exchange.body.Take();
-    return std::move(exchange.reply);
+    arriving.reply.StatusCode = static_cast<int>(status);
+    arriving.reply.Url = QString::fromUtf8(url);
+    arriving.reply.Body = arriving.body.Take();
+    return std::move(arriving.reply);
 }
 
 QString TransferFailureText(int curlCode, long osErrno, const QString& host) {

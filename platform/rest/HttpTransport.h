@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "platform/text/HeaderList.h"
 
@@ -80,11 +81,19 @@ class THttpTransport {
 
   private:
     struct Handle;
-    struct Exchange;
+    struct TArrivingReply;
 
     void EnsureHandle();
     void ApplyOptions(const THttpGetOptions& options);
+    // One hop of a request in three steps: the handle is pointed at the
+    // address with the time left, the request is exchanged for a reply
+    // (holding the one resend), and what arrived becomes a reply or a
+    // failure.
     THttpReply PerformOnce(const QByteArray& url, std::chrono::steady_clock::time_point deadline);
+    void StartHop(const QByteArray& url, std::chrono::steady_clock::time_point deadline);
+    // Returns libcurl's code of the last try.
+    int Exchange(std::optional<TArrivingReply>& arriving);
+    THttpReply FinishedReply(TArrivingReply& arriving, int curlCode, const QByteArray& url);
 
     std::unique_ptr<Handle> handle_;
     THttpLimits limits_;
