@@ -11,27 +11,13 @@
 #include "platform/core/BodyBuffer.h"
 #include "platform/http/ByteSource.h"
 #include "platform/text/HeaderList.h"
+#include "platform/text/ReplyHead.h"
 
 struct THTTPReplyHead {
     QByteArray statusLine;  // as received, without its line end
     int statusCode = -1;
     // In arrival order, folded lines joined, names and values trimmed.
     THeaderList headers;
-};
-
-// How much of a reply we take before giving up on it. The defaults leave
-// room for any sound reply (the largest service reply is a few hundred MB);
-// tests set them low.
-struct THTTPReplyLimits {
-    // Header lines of one reply, the status lines of interim replies and the
-    // trailers of a chunked body included, and their bytes.
-    qsizetype MaxHeaderLines = 10000;
-    qsizetype MaxHeaderBytes = qsizetype(1) << 20;
-    // Interim 1xx replies passed over before the final one.
-    int MaxInterimReplies = 100;
-    // The body as sent: with chunked coding, its chunk sizes and line ends
-    // count too.
-    qint64 MaxBodyBytes = qint64(1) << 30;
 };
 
 class THTTPReplyReader {

@@ -10,6 +10,22 @@
 
 #include "platform/text/HeaderList.h"
 
+// How much of a reply either stack takes before giving up on it. The
+// defaults leave room for any sound reply (the largest service reply is a
+// few hundred MB); tests set them low.
+struct THTTPReplyLimits {
+    // Header lines of one reply, the status lines of interim replies and the
+    // trailers of a chunked body included, and their bytes.
+    qsizetype MaxHeaderLines = 10000;
+    qsizetype MaxHeaderBytes = qsizetype(1) << 20;
+    // Interim 1xx replies passed over before the final one.
+    int MaxInterimReplies = 100;
+    // The body. The request helper reads chunked coding itself and counts
+    // the body as sent, chunk sizes and line ends included; libcurl hands
+    // over the decoded body, and that is what counts there.
+    qint64 MaxBodyBytes = qint64(1) << 30;
+};
+
 // The status code of a status line: the number after its first space, read
 // up to the next space or "."; -1 when there is no such number.
 int StatusCodeOf(QByteArrayView statusLine);

@@ -1,4 +1,4 @@
-#include "platform/rest/HttpTransport.h"
+#include "platform/rest/HTTPTransport.h"
 
 #include "platform/core/BodyBuffer.h"
 #include "platform/rest/RESTException.h"
@@ -187,15 +187,18 @@ QByteArray RedirectTarget(const QByteArray& current, const QByteArray& location)
 // The reply of one exchange as it arrives. The callbacks run inside curl's C
 // frames, so nothing may throw out of them; a callback that refuses data
 // says why in a flag and returns 0, which ends the transfer.
-struct THttpTransport::TArrivingReply {
-    explicit TArrivingReply(const THttpLimits& limits) : limits(limits) {}
+struct THTTPTransport::TArrivingReply {
+    explicit TArrivingReply(const THTTPLimits& limits) : limits(limits) {}
 
-    const THttpLimits& limits;
-    THttpReply reply;
+    const THTTPLimits& limits;
+    THTTPReply reply;
     // Grows with what arrives, never by what a header announces.
     TBodyBuffer body;
     int statusCode = 0;
+    // Counted over the interim heads, the final head and its trailers.
     qsizetype headerBytes = 0;
+    qsizetype headerLines = 0;
+    int interimReplies = 0;
     // The head of a final (not 1xx) reply has ended with its blank line.
     bool headEnded = false;
     bool interimHead = false;
@@ -207,7 +210,7 @@ struct THttpTransport::TArrivingReply {
         auto* self = static_cast<TArrivingReply*>(user);
         const size_t total = size * count;
         // Refused before it is stored: memory stays at the limit.
-        if (total > static_cast<size_t>(self->limits.MaxBodyBytes - self->body.Size())) {
+        if (total > static_cast<size_t>(self->limits.Reply.MaxBodyBytes - self->body.Size())) {
             self->bodyTooLarge = true;
             return 0;
         }
@@ -223,7 +226,7 @@ struct THttpTransport::TArrivingReply {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<TArrivingReply*>(user);
         const size_t total = size * count;
-        if (total > static_cast<size_t>(self->limits.MaxHeaderBytes - self->headerBytes)) {
+        if (total > static_cast<size_t>(self->limits.Reply.MaxHeaderBytes - self->headerBytes)) {
             self->headTooLarge = true;
             return 0;
         }
@@ -234,7 +237,7 @@ struct THttpTransport::TArrivingReply {
             self->outOfMemory = true;
             return 0;
         }
-        return self->bodyTooLarge ? 0 : total;
+        return self->bodyTooLarge || self->headTooLarge ? 0 : total;
     }
 
     // Whether the final head declares a body longer than the limit, which
@@ -245,12 +248,16 @@ struct THttpTransport::TArrivingReply {
             return false;
         }
         const std::optional<qint64> length = ContentLength(reply.Headers);
-        return length && *length > limits.MaxBodyBytes;
+        return length && *length > limits.Reply.MaxBodyBytes;
     }
 
     void HeaderLine(const char* data, qsizetype size) {
         while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) {
             --size;
+        }
+        if (size > 0 && ++headerLines > limits.Reply.MaxHeaderLines) {
+            headTooLarge = true;
+            return;
         }
         if (size == 0) {
             // The blank line ends a head; only a final reply's head counts as
@@ -270,6 +277,10 @@ struct THttpTransport::TArrivingReply {
             const QByteArray line(data, size);
             statusCode = StatusCodeOf(line);
             interimHead = statusCode >= 100 && statusCode <= 199;
+            if (interimHead && ++interimReplies > limits.Reply.MaxInterimReplies) {
+                headTooLarge = true;
+                return;
+            }
             const qsizetype codeStart = line.indexOf(' ');
             if (codeStart >= 0) {
                 const qsizetype reasonStart = line.indexOf(' ', codeStart + 1);
@@ -286,21 +297,21 @@ struct THttpTransport::TArrivingReply {
     }
 };
 
-struct THttpTransport::Handle {
+struct THTTPTransport::Handle {
     // The lists the handle points at, declared first so that they go last.
     Slist headers;
     Slist resolve;
     EasyHandle easy;
 };
 
-THttpTransport::THttpTransport() = default;
-THttpTransport::~THttpTransport() = default;
+THTTPTransport::THTTPTransport() = default;
+THTTPTransport::~THTTPTransport() = default;
 
-void THttpTransport::SetResolveList(const QStringList& entries) {
+void THTTPTransport::SetResolveList(const QStringList& entries) {
     resolveList_ = entries;
 }
 
-void THttpTransport::EnsureHandle() {
+void THTTPTransport::EnsureHandle() {
     if (handle_) {
         return;
     }
@@ -331,7 +342,7 @@ void THttpTransport::EnsureHandle() {
     handle_ = std::move(handle);
 }
 
-void THttpTransport::ApplyOptions(const THttpGetOptions& options) {
+void THTTPTransport::ApplyOptions(const THTTPGetOptions& options) {
     CURL* h = handle_->easy.get();
     Slist headers;
     for (const QByteArray& line : options.Headers) {
@@ -366,7 +377,7 @@ void THttpTransport::ApplyOptions(const THttpGetOptions& options) {
     handle_->resolve = std::move(resolve);
 }
 
-THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& options) {
+THTTPReply THTTPTransport::Get(const QString& url, const THTTPGetOptions& options) {
     EnsureHandle();
     ApplyOptions(options);
     QByteArray address = url.toUtf8();
@@ -375,7 +386,7 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.TotalTimeoutMs);
     for (;;) {
-        THttpReply reply = PerformOnce(address, deadline);
+        THTTPReply reply = PerformOnce(address, deadline);
         if (!options.FollowRedirects || !IsRedirectStatus(reply.StatusCode)) {
             return reply;
         }
@@ -391,7 +402,7 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
     }
 }
 
-THttpReply THttpTransport::PerformOnce(const QByteArray& url,
+THTTPReply THTTPTransport::PerformOnce(const QByteArray& url,
                                        std::chrono::steady_clock::time_point deadline) {
     StartHop(url, deadline);
     std::optional<TArrivingReply> arriving;
@@ -406,7 +417,7 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
     return FinishedReply(*arriving, code, url);
 }
 
-void THttpTransport::StartHop(const QByteArray& url,
+void THTTPTransport::StartHop(const QByteArray& url,
                               std::chrono::steady_clock::time_point deadline) {
     CURL* h = handle_->easy.get();
     if (curl_easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
@@ -425,7 +436,7 @@ void THttpTransport::StartHop(const QByteArray& url,
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
 }
 
-int THttpTransport::Exchange(std::optional<TArrivingReply>& arriving) {
+int THTTPTransport::Exchange(std::optional<TArrivingReply>& arriving) {
     CURL* h = handle_->easy.get();
     // A kept-alive connection that the server closed while it sat idle can
     // fail the next request before any byte of a reply has come, and libcurl
@@ -450,13 +461,13 @@ int THttpTransport::Exchange(std::optional<TArrivingReply>& arriving) {
     return code;
 }
 
-THttpReply THttpTransport::FinishedReply(TArrivingReply& arriving, int curlCode,
+THTTPReply THTTPTransport::FinishedReply(TArrivingReply& arriving, int curlCode,
                                          const QByteArray& url) {
     CURL* h = handle_->easy.get();
     const auto code = static_cast<CURLcode>(curlCode);
     if (arriving.bodyTooLarge) {
         throw ERESTException(
-            QStringLiteral("Reply too large: more than %1 bytes").arg(limits_.MaxBodyBytes));
+            QStringLiteral("Reply too large: more than %1 bytes").arg(limits_.Reply.MaxBodyBytes));
     }
     // libcurl refuses a header line over its own bound as if memory had run
     // out; once the request has gone out, that is the reply's fault.
