@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
@@ -628,6 +630,40 @@ TEST(NginxStackTest, AnswersOnlyTheAddressesOfTheAllowList) {
                                 kFormType, "127.0.0.1");
     EXPECT_EQ(allowed.status, 200);
     EXPECT_EQ(JobsOf(allowed).size(), 10) << "a denied request changed the jobs";
+}
+
+// Phone numbers and message texts are personal data: the site's logs hold
+// neither, not even when a request fails and PHP says why, and only their
+// owner and group may read them.
+TEST(NginxStackTest, LogsHoldNoPhoneNumberNorMessageAndAreNotWorldReadable) {
+    SMSJOBS_NEED_STACK(TServiceStack::NginxPostgres);
+    TReferenceService service(TServiceStack::NginxPostgres);
+    const QString phone = QStringLiteral("31991234567");
+    const QString message = QStringLiteral("Consulta remarcada para amanhã");
+    const QByteArray form = "telefone=" + FormEncoded(phone) + "&mensagem=" + FormEncoded(message);
+    const QString search = service.ScriptUrl() + "?Telefone=" + PercentEncoded(phone);
+    EXPECT_EQ(Send("GET", search).status, 200);
+    EXPECT_EQ(Send("POST", service.ScriptUrl(), form).status, 201);
+    service.SetStoreReachable(false);
+    EXPECT_EQ(Send("GET", search).status, 503);
+    EXPECT_EQ(Send("POST", service.ScriptUrl(), form).status, 503);
+    service.SetStoreReachable(true);
+
+    const QString log = service.Log();
+    EXPECT_THAT(log.toStdString(), HasSubstr("\"GET /ws/sJobSMS.php HTTP/1.1\" 200"));
+    EXPECT_THAT(log.toStdString(), HasSubstr("sJobSMS.php: cannot connect")) << "PHP says why";
+    for (const QString& secret :
+         {phone, QString::fromLatin1(PercentEncoded(phone)), message, QStringLiteral("Consulta"),
+          QStringLiteral("remarcada"), QString::fromLatin1(FormEncoded(message))}) {
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << " in\n" << log.toStdString();
+    }
+    for (const char* name : {"smsjobs.access.log", "smsjobs.error.log"}) {
+        SCOPED_TRACE(name);
+        struct stat status {};
+        const QString path = service.LogFolder() + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
 }
 
 // The fixture itself: fresh data per instance, loopback only, and a clear
