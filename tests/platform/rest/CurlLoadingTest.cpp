@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "platform/rest/HttpTransport.h"
+#include "platform/rest/HTTPTransport.h"
 #include "tests/support/ScriptedServer.h"
 
 namespace {
@@ -19,12 +19,12 @@ bool CurlLoaded() {
 
 TEST(CurlLoading, OpensLibcurlOnTheFirstTransferOnly) {
     ASSERT_FALSE(CurlLoaded()) << "libcurl is linked into the program";
-    THttpTransport transport;
+    THTTPTransport transport;
     EXPECT_FALSE(CurlLoaded()) << "a transport that has sent nothing opened libcurl";
 
     ScriptedServer server;
     server.Enqueue(ScriptedServer::Response(200, "OK", "{}"));
-    const THttpReply reply = transport.Get(server.Url(QStringLiteral("/")), {});
+    const THTTPReply reply = transport.Get(server.Url(QStringLiteral("/")), {});
     EXPECT_EQ(reply.StatusCode, 200);
     EXPECT_TRUE(CurlLoaded());
 }
