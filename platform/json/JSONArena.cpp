@@ -20,7 +20,9 @@ namespace {
 #define SMSJOBS_JSON_KEEP_SPARES 1
 #endif
 
-// Up to 32 MB of chunks wait for the next tree. Under AddressSanitizer none
+// Chunks of released trees are kept for the next reply, so that reading reply
+// after reply reuses memory instead of having it mapped and faulted in afresh
+// each time. Up to 32 MB of chunks wait for the next tree. Under AddressSanitizer none
 // do, so that a value used after its tree is gone is caught.
 class SpareChunks {
   public:
@@ -72,10 +74,6 @@ class SpareChunks {
 };
 
 }  // namespace
-
-void DropSpareChunks() noexcept {
-    SpareChunks::Instance().Drop();
-}
 
 Arena::Arena(std::size_t firstChunk) : nextChunk_(std::min(firstChunk, ChunkBytes)) {}
 
@@ -129,3 +127,7 @@ const QString* Arena::Keep(QString text) {
 }
 
 }  // namespace json_detail
+
+void DropSpareJSONStorage() noexcept {
+    json_detail::SpareChunks::Instance().Drop();
+}

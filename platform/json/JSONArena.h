@@ -66,11 +66,6 @@ class Arena final : public TCountedStorage {
     std::vector<QString*> kept_;
 };
 
-// Chunks of released trees are kept for the next reply (up to a bound), so
-// that reading reply after reply reuses memory instead of having it mapped
-// and faulted in afresh each time. Drops every kept chunk.
-void DropSpareChunks() noexcept;
-
 // Holds the first share of a fresh arena for as long as a tree is being
 // built; each value made from it takes its own share, and an arena that ends
 // up unused goes with the hold.

@@ -2,7 +2,6 @@
 // scripted server and against the reference service.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 
 #include "forms/main.h"
@@ -23,7 +22,6 @@ class DirectSearch : public DirectWindow {
   public:
     explicit DirectSearch(const QString& host) : DirectWindow(host) {
         form->activateWindow();
-        QApplication::setActiveWindow(form.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 };
