@@ -6,11 +6,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <algorithm>
+#include <bitset>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/ExceptionGuard.h"
@@ -18,10 +22,83 @@
 #include "platform/widgets/ConfirmBox.h"
 #include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/PainterState.h"
+#include "platform/widgets/WholeCharacterLimit.h"
 
 namespace {
 
 constexpr int kBlankColumnWidth = 64;
+
+// A section resized while its header repaints works out where it now lies
+// from every section before it, which makes sizing n columns cost n^2. With
+// the repaint held each resize only stores the width, and the header
+// repaints once when it is released.
+[[nodiscard]] auto HoldRepaint(QHeaderView* header) {
+    const bool repaints = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
+    return qScopeGuard([header, repaints] { header->setUpdatesEnabled(repaints); });
+}
+
+// The width most of the columns take; the narrowest of equally common ones.
+int MostCommon(const std::vector<int>& widths) {
+    std::unordered_map<int, std::size_t> counts;
+    for (const int width : widths) {
+        ++counts[width];
+    }
+    const auto common = std::max_element(counts.cbegin(), counts.cend(), [](auto a, auto b) {
+        return a.second < b.second || (a.second == b.second && a.first > b.first);
+    });
+    return common == counts.cend() ? kBlankColumnWidth : common->first;
+}
+
+// The default widths of a grid's columns for one cell font and one title
+// font, each font measured once. A title's own width counts only when it
+// is wider than its column's digits; a bound from its length settles that
+// for most titles, and only the others are measured.
+class TColumnWidthRule {
+  public:
+    TColumnWidthRule(const QFont& cells, const QFont& titles)
+        : digit_(QFontMetrics(cells).horizontalAdvance(QLatin1Char('0'))),
+          titles_(titles),
+          widest_(QFontMetricsF(titles).maxWidth()) {
+        for (char16_t c = 0; c < kLatin1; ++c) {
+            inFont_[c] = titles_.inFont(QChar(c));
+        }
+    }
+
+    // A field's initial width: DisplayWidth digit widths of the grid's font
+    // plus 4 (display width x (w - o) + o + 4, with o = 0: scalable fonts
+    // have no overhang), or the title's width plus 4 when that is wider.
+    int Of(const TField& field) const {
+        const int width = field.DisplayWidth() * digit_ + 4;
+        const QString title = field.DisplayLabel();
+        if (!MayBeWiderThan(title, width)) {
+            return width;
+        }
+        return std::max(width, titles_.horizontalAdvance(title) + 4);
+    }
+
+  private:
+    static constexpr char16_t kLatin1 = 256;
+
+    // A character of the title font advances at most its widest character;
+    // a pixel each for rounding and one more widest character for kerning
+    // keep the bound safe. Other characters are drawn from fallback fonts
+    // with measures of their own: a title holding one is measured.
+    bool MayBeWiderThan(const QString& title, int width) const {
+        const qreal bound = static_cast<qreal>(title.size()) * (widest_ + 1) + widest_ + 4;
+        if (bound > width) {
+            return true;
+        }
+        return std::any_of(title.cbegin(), title.cend(), [this](QChar c) {
+            return c.unicode() >= kLatin1 || !inFont_[c.unicode()];
+        });
+    }
+
+    int digit_;
+    QFontMetrics titles_;
+    qreal widest_;
+    std::bitset<kLatin1> inFont_;
+};
 
 // The header's style option does not carry the widget's enabled and active
 // state: take them from the header itself.
@@ -194,7 +271,7 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
         editor->setFrame(false);
         if (const TField* field = grid_->model_->FieldAt(index.column());
             field && field->Size() > 0) {
-            editor->setMaxLength(field->Size());
+            LimitToWholeCharacters(editor, field->Size());
         }
         grid_->editor_ = editor;
         grid_->editorColumn_ = index.column();
@@ -327,8 +404,7 @@ TDBGrid::TDBGrid(QWidget* parent)
 
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
-    model_->Reset();
-    ApplyColumnWidths();
+    ResetColumns();
 }
 
 TDBGrid::~TDBGrid() {
@@ -354,16 +430,6 @@ TField* TDBGrid::ColumnField(int column) const {
     return model_->FieldAt(column);
 }
 
-int TDBGrid::DefaultColumnWidth(const TField& field) const {
-    // display width x (w - o) + o + 4, with o = 0: scalable fonts have no
-    // overhang.
-    const int digit = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
-    const int width = field.DisplayWidth() * digit + 4;
-    const int title =
-        QFontMetrics(horizontalHeader()->font()).horizontalAdvance(field.DisplayLabel()) + 4;
-    return std::max(width, title);
-}
-
 TDataSetState TDBGrid::IndicatorState(int row) const {
     const TFDMemTable* table = Table();
     if (!table || !table->Active() || row != table->CurrentDisplayRow()) {
@@ -381,11 +447,51 @@ void TDBGrid::ApplyRowHeight() {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
+std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields) const {
+    if (fields.empty()) {
+        return {kBlankColumnWidth};
+    }
+    const TColumnWidthRule rule(font(), horizontalHeader()->font());
+    std::vector<int> widths;
+    widths.reserve(fields.size());
+    for (const TField* field : fields) {
+        widths.push_back(field ? rule.Of(*field) : kBlankColumnWidth);
+    }
+    return widths;
+}
+
+void TDBGrid::ResetColumns(const std::vector<int>& kept) {
+    std::vector<int> shown = model_->VisibleFieldIndexes();
+    std::vector<TField*> fields;
+    fields.reserve(shown.size());
+    for (const int index : shown) {
+        fields.push_back(Table()->Fields()[index]);
+    }
+    const std::size_t columns = std::max<std::size_t>(fields.size(), 1);
+    const std::vector<int> widths = kept.size() == columns ? kept : DefaultColumnWidths(fields);
+    // The reset makes every column at the header's default width: make that
+    // the width most columns take, and only the others are resized.
+    const auto release = HoldRepaint(horizontalHeader());
+    horizontalHeader()->setDefaultSectionSize(MostCommon(widths));
+    if (model_->Reset(std::move(shown))) {
+        SetColumnWidths(widths);
+    }
+}
+
 void TDBGrid::ApplyColumnWidths() {
-    QHeaderView* titles = horizontalHeader();
+    std::vector<TField*> fields;
     for (int column = 0; column < model_->columnCount(); ++column) {
-        const TField* field = model_->FieldAt(column);
-        titles->resizeSection(column, field ? DefaultColumnWidth(*field) : kBlankColumnWidth);
+        fields.push_back(model_->FieldAt(column));
+    }
+    SetColumnWidths(DefaultColumnWidths(fields));
+}
+
+void TDBGrid::SetColumnWidths(const std::vector<int>& widths) {
+    const auto release = HoldRepaint(horizontalHeader());
+    QHeaderView* titles = horizontalHeader();
+    const int columns = std::min(static_cast<int>(widths.size()), titles->count());
+    for (int column = 0; column < columns; ++column) {
+        titles->resizeSection(column, widths[static_cast<std::size_t>(column)]);
     }
 }
 
@@ -399,8 +505,7 @@ void TDBGrid::DataEvent(const TDataEventInfo& info) {
         switch (info.event) {
             case TDataEvent::LayoutChanged:
                 CloseEditorDiscarding();
-                model_->Reset();
-                ApplyColumnWidths();
+                ResetColumns();
                 break;
             case TDataEvent::DataSetChanged: {
                 // Same columns, rows anew: keep the widths the operator set.
@@ -409,14 +514,7 @@ void TDBGrid::DataEvent(const TDataEventInfo& info) {
                 for (int column = 0; column < model_->columnCount(); ++column) {
                     widths.push_back(columnWidth(column));
                 }
-                model_->Reset();
-                if (static_cast<int>(widths.size()) == model_->columnCount()) {
-                    for (int column = 0; column < model_->columnCount(); ++column) {
-                        setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
-                    }
-                } else {
-                    ApplyColumnWidths();
-                }
+                ResetColumns(widths);
                 break;
             }
             case TDataEvent::RowAboutToBeInserted:
@@ -450,8 +548,7 @@ void TDBGrid::DataEvent(const TDataEventInfo& info) {
         const int rows = table && table->Active() ? table->DisplayRowCount() : 0;
         if (model_->rowCount() != rows) {
             CloseEditorDiscarding();
-            model_->Reset();
-            ApplyColumnWidths();
+            ResetColumns();
         }
     }
     if (!moving_) {
