@@ -502,59 +502,83 @@ void TDBGrid::DataEvent(const TDataEventInfo& info) {
     }
     {
         const QScopedValueRollback<bool> syncing(syncing_, true);
-        switch (info.event) {
-            case TDataEvent::LayoutChanged:
-                CloseEditorDiscarding();
-                ResetColumns();
-                break;
-            case TDataEvent::DataSetChanged: {
-                // Same columns, rows anew: keep the widths the operator set.
-                CloseEditorDiscarding();
-                std::vector<int> widths;
-                for (int column = 0; column < model_->columnCount(); ++column) {
-                    widths.push_back(columnWidth(column));
-                }
-                ResetColumns(widths);
-                break;
-            }
-            case TDataEvent::RowAboutToBeInserted:
-                model_->BeginInsertRow(info.row);
-                return;
-            case TDataEvent::RowInserted:
-                model_->EndInsertRow();
-                break;
-            case TDataEvent::RowAboutToBeRemoved:
-                CloseEditorDiscarding();
-                model_->BeginRemoveRow(info.row);
-                return;
-            case TDataEvent::RowRemoved:
-                model_->EndRemoveRow();
-                break;
-            case TDataEvent::RecordChanged:
-                model_->RowChanged(info.row);
-                break;
-            case TDataEvent::StateChanged:
-                if (!link_->Editing()) {
-                    CloseEditorDiscarding();
-                }
-                break;
-            case TDataEvent::Scrolled:
-            case TDataEvent::UpdateRecord:
-                break;
+        // Nothing else moves between a row's announcement and its change.
+        if (AnnounceRowChange(info)) {
+            return;
         }
-        // Every change above keeps the shape in step; should one ever not,
-        // take the table's shape again rather than show wrong rows.
-        const TFDMemTable* table = Table();
-        const int rows = table && table->Active() ? table->DisplayRowCount() : 0;
-        if (model_->rowCount() != rows) {
-            CloseEditorDiscarding();
-            ResetColumns();
-        }
+        TakeChange(info);
+        TakeShapeWhenOutOfStep();
     }
     if (!moving_) {
         SyncCurrent();
     }
     verticalHeader()->viewport()->update();
+}
+
+bool TDBGrid::AnnounceRowChange(const TDataEventInfo& info) {
+    switch (info.event) {
+        case TDataEvent::RowAboutToBeInserted:
+            model_->BeginInsertRow(info.row);
+            return true;
+        case TDataEvent::RowAboutToBeRemoved:
+            CloseEditorDiscarding();
+            model_->BeginRemoveRow(info.row);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TDBGrid::TakeChange(const TDataEventInfo& info) {
+    switch (info.event) {
+        case TDataEvent::LayoutChanged:
+            CloseEditorDiscarding();
+            ResetColumns();
+            break;
+        case TDataEvent::DataSetChanged:
+            // Same columns, rows anew: keep the widths the operator set.
+            CloseEditorDiscarding();
+            ResetColumns(ColumnWidths());
+            break;
+        case TDataEvent::RowInserted:
+            model_->EndInsertRow();
+            break;
+        case TDataEvent::RowRemoved:
+            model_->EndRemoveRow();
+            break;
+        case TDataEvent::RecordChanged:
+            model_->RowChanged(info.row);
+            break;
+        case TDataEvent::StateChanged:
+            if (!link_->Editing()) {
+                CloseEditorDiscarding();
+            }
+            break;
+        case TDataEvent::RowAboutToBeInserted:
+        case TDataEvent::RowAboutToBeRemoved:
+        case TDataEvent::Scrolled:
+        case TDataEvent::UpdateRecord:
+            break;
+    }
+}
+
+void TDBGrid::TakeShapeWhenOutOfStep() {
+    // Every change keeps the shape in step; should one ever not, take the
+    // table's shape again rather than show wrong rows.
+    const TFDMemTable* table = Table();
+    const int rows = table && table->Active() ? table->DisplayRowCount() : 0;
+    if (model_->rowCount() != rows) {
+        CloseEditorDiscarding();
+        ResetColumns();
+    }
+}
+
+std::vector<int> TDBGrid::ColumnWidths() const {
+    std::vector<int> widths;
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        widths.push_back(columnWidth(column));
+    }
+    return widths;
 }
 
 void TDBGrid::SyncCurrent() {

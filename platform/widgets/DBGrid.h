@@ -57,7 +57,14 @@ class TDBGrid : public QTableView {
 
     TFDMemTable* Table() const;
     bool CanModify() const;
+    // A change of the table, in steps: a row about to come or go is
+    // announced to the views; any other change is taken, and the shape
+    // taken anew should the rows be out of step.
     void DataEvent(const TDataEventInfo& info);
+    bool AnnounceRowChange(const TDataEventInfo& info);
+    void TakeChange(const TDataEventInfo& info);
+    void TakeShapeWhenOutOfStep();
+    std::vector<int> ColumnWidths() const;
     void SyncCurrent();
     // Takes the table's shape again, the columns at the widths kept when the
     // table keeps their number, else at their fields' default widths.
