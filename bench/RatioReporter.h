@@ -24,7 +24,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) {
+            if (Failed(run)) {
                 continue;
             }
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -59,6 +59,17 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    // A run that failed or was skipped has no figures. Google Benchmark 1.8
+    // replaced the flag error_occurred with the field skipped.
+    template <class TRun>
+    static bool Failed(const TRun& run) {
+        if constexpr (requires { run.skipped; }) {
+            return run.skipped != decltype(run.skipped){};
+        } else {
+            return run.error_occurred;
+        }
+    }
+
     static std::string NameOf(const Run& run) {
         const benchmark::BenchmarkName& name = run.run_name;
         return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;

@@ -70,12 +70,16 @@ class TObserverList {
     std::vector<T*> items_;
 };
 
+// The member of Subject that holds its list of T observers.
+template <class Subject, class T>
+using TObserverListMember = TObserverList<T> Subject::*;
+
 // Moves observer from the list (a member of Subject) of the subject it is
 // bound to, to the list of next, and records next as bound; either may be
 // null. Gives false, touching nothing, when next is bound already.
 template <class Subject, class T>
 bool RebindObserver(std::type_identity_t<T>* observer, Subject*& bound,
-                    std::type_identity_t<Subject>* next, TObserverList<T> Subject::*list) {
+                    std::type_identity_t<Subject>* next, TObserverListMember<Subject, T> list) {
     if (next == bound) {
         return false;
     }

@@ -61,14 +61,6 @@ void TFDMemTable::CheckEditing() const {
 
 // --- opening and closing ---------------------------------------------------
 
-void TFDMemTable::SetActive(bool active) {
-    if (active) {
-        Open();
-    } else {
-        Close();
-    }
-}
-
 void TFDMemTable::Open() {
     if (Active()) {
         return;

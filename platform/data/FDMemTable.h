@@ -90,7 +90,6 @@ class TFDMemTable : public QObject {
 
     // --- opening and closing ------------------------------------------------
     bool Active() const { return state_ != dsInactive; }
-    void SetActive(bool active);
     // Closed: builds definitions from the persistent fields when there are no
     // definitions, creates empty storage, makes default fields when there are
     // no persistent ones, binds the fields. Open: nothing.

@@ -274,6 +274,10 @@ QString CharactersOf(const Rep& rep) {
 
 }  // namespace json_detail
 
+void DropSpareJSONStorage() noexcept {
+    json_detail::DropSpareChunks();
+}
+
 using json_detail::Access;
 using json_detail::Form;
 using json_detail::Rep;

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "tests/forms/SearchWindowDriver.h"
+#include "tests/forms/WindowDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 
@@ -30,7 +30,9 @@ std::vector<SeedJob> SeedJobsOf(const QString& phone) {
     std::vector<SeedJob> jobs;
     for (auto it = row.globalMatch(sql); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        auto unquote = [](QString text) { return text.replace(QStringLiteral("''"), u"'"_qs); };
+        auto unquote = [](QString text) {
+            return text.replace(QStringLiteral("''"), QStringLiteral("'"));
+        };
         if (unquote(m.captured(2)) == phone) {
             jobs.push_back(
                 {m.captured(1), unquote(m.captured(2)), unquote(m.captured(3)), m.captured(4)});

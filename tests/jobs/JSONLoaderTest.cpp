@@ -15,6 +15,7 @@
 #include "platform/rest/RESTResponse.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TableFields.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ std::unique_ptr<TJSONValue> Json(const char* text) {
     auto value = ParseJSONValue(QString::fromUtf8(text), false);
     EXPECT_TRUE(value) << text;
     return value;
-}
-
-QStringList FieldNames(const TFDMemTable& table) {
-    QStringList names;
-    for (const TField* field : table.Fields()) {
-        names << field->FieldName();
-    }
-    return names;
 }
 
 QStringList DefNames(const TFDMemTable& table) {
