@@ -251,7 +251,7 @@ void Ours_SearchSteps(benchmark::State& state) {
     ScriptedServer server;
     Window window(server.Host());
     TfrmPesquisar& form = *window.form;
-    THttpGetOptions options;
+    THTTPGetOptions options;
     options.UserAgent = form.RESTClient1->UserAgent().toUtf8();
     options.Headers = {"Accept: " + form.RESTClient1->Accept().toUtf8(),
                        "Accept-Charset: " + form.RESTClient1->AcceptCharset().toUtf8()};
@@ -275,7 +275,7 @@ void Ours_SearchSteps(benchmark::State& state) {
             faults[step] += static_cast<double>(faultsNow - faultMark);
             faultMark = faultsNow;
         };
-        THttpReply reply = form.RESTClient1->Transport().Get(
+        THTTPReply reply = form.RESTClient1->Transport().Get(
             TJobService::ScriptAddress() + "?Telefone=5511", options);
         lap("transfer");
         // Held back: these steps run one by one here instead of through the

@@ -29,10 +29,11 @@ void TfrmMain::btPesquisarClick(QObject* /*Sender*/) {
         Requisicao = std::make_unique<TRequisicao>();
     }
     const QString telefone = edTelefone->text();
-    const QString reply = telefone.isEmpty()
-                              ? Requisicao->GET(TJobService::ScriptName())
-                              : Requisicao->GET(TJobService::ScriptName(),
-                                                {TJobService::PhoneEntryName() + u'=' + telefone});
+    const QString reply =
+        telefone.isEmpty()
+            ? Requisicao->GET(TJobService::ScriptName())
+            : Requisicao->GET(TJobService::ScriptName(),
+                              {TQueryEntry{TJobService::PhoneEntryName(), telefone}});
     // Other 2xx statuses carry nothing to load.
     if (Requisicao->HTTP->ResponseCode() != 200) {
         return;

@@ -245,9 +245,9 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
 
 TEST(Search, HostileRepliesFailAndKeepTheRows) {
     // Limits as low as a test can reach; the first reply fits them.
-    THttpLimits limits;
-    limits.MaxBodyBytes = 1000;
-    limits.MaxHeaderBytes = 1000;
+    THTTPLimits limits;
+    limits.Reply.MaxBodyBytes = 1000;
+    limits.Reply.MaxHeaderBytes = 1000;
     struct Case {
         const char* why;
         QByteArray reply;  // empty: no reply at all

@@ -187,7 +187,7 @@ class JobTableAdapter : public testing::Test {
 
     // A reply arrives; the adapter's failure text, or nothing.
     std::optional<QString> Reply(const QByteArray& body, int status = 200) {
-        THttpReply reply;
+        THTTPReply reply;
         reply.StatusCode = status;
         reply.Body = body;
         return FailureText([&] { response.SetReply(std::move(reply), QStringLiteral("UTF-8")); });
@@ -305,8 +305,8 @@ TEST_F(JobTableAdapter, LoadsFromItsOwnCopy) {
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("2"), Null, Null, Null}}));
 }
 
-THttpReply JsonReply(const QByteArray& body) {
-    THttpReply reply;
+THTTPReply JsonReply(const QByteArray& body) {
+    THTTPReply reply;
     reply.StatusCode = 200;
     reply.Body = body;
     return reply;
