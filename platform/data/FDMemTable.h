@@ -176,7 +176,15 @@ class TFDMemTable : public QObject {
     void CheckEditing() const;
     void BeginInsert(int position, bool atEnd);
     void DiscardInsert();
+    // The steps of Open, in order: definitions from the persistent fields
+    // when there are none, the names checked, a field made for each
+    // definition when there is no persistent one, the fields bound to their
+    // columns, and no rows.
+    void DefineFromPersistentFields();
+    void CheckNames() const;
+    void CreateDefaultFields();
     void BindFields();
+    void ForgetRows();
     void DestroyDefaultFields();
     void UnbindPersistentFields();
     void CheckRequiredFields() const;
