@@ -33,7 +33,8 @@ bool IsSilentAbort(const std::exception_ptr& error) {
 }
 
 // The error's own message, replaced by the innermost wrapped error's message
-// when that one is not empty.
+// when that one is not empty. The product's own failures are never wrapped,
+// but this is the error box's rule for any error that is.
 QString MessageToShow(const std::exception_ptr& error) {
     std::exception_ptr innermost;
     for (std::exception_ptr inner = InnerOf(error); inner; inner = InnerOf(inner)) {

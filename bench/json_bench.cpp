@@ -43,7 +43,6 @@
 
 #include "bench/JobReplies.h"
 #include "bench/RatioReporter.h"
-#include "platform/json/JSONArena.h"
 #include "platform/json/JSONValue.h"
 
 // ---------------------------------------------------------------------------
@@ -228,7 +227,7 @@ void Simdjson_DOM(benchmark::State& state) {
 // the first reply after a quiet spell would.
 void ColdStart(benchmark::State& state) {
     state.PauseTiming();
-    json_detail::DropSpareChunks();
+    DropSpareJSONStorage();
     malloc_trim(0);
     state.ResumeTiming();
 }
@@ -274,7 +273,7 @@ void MeasureMemory(benchmark::State& state, Parse parse) {
 
 void Memory_Ours(benchmark::State& state) {
     // Chunks kept from earlier parses would hide part of the tree.
-    json_detail::DropSpareChunks();
+    DropSpareJSONStorage();
     MeasureMemory(state, [](const Reply& reply) { return ParseJSONValue(reply.text, false); });
 }
 

@@ -24,14 +24,23 @@
 //                        mean wall-clock and thread CPU times: the figure to
 //                        quote on a shared machine.
 //
+// A fixed number of searches of one pipeline, for an instruction profile
+// that does not depend on the machine's load (only the searches are
+// collected):
+//
+//   valgrind --tool=callgrind --instr-atstart=no
+//     build/default/bench/search_bench --searches=1000 --jobs=10 [--pipeline=anchor]
+//   (one command line)
+//
 // Run: build/default/bench/search_bench [--jobs=N]   (100,000 jobs unless N)
-// bench/search-table runs both at 1,000 to 1,000,000 jobs and prints a table.
+// bench/search-table runs both at 10 to 1,000,000 jobs and prints a table.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <rapidjson/document.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -251,7 +260,7 @@ void Ours_SearchSteps(benchmark::State& state) {
     ScriptedServer server;
     Window window(server.Host());
     TfrmPesquisar& form = *window.form;
-    THttpGetOptions options;
+    THTTPGetOptions options;
     options.UserAgent = form.RESTClient1->UserAgent().toUtf8();
     options.Headers = {"Accept: " + form.RESTClient1->Accept().toUtf8(),
                        "Accept-Charset: " + form.RESTClient1->AcceptCharset().toUtf8()};
@@ -275,7 +284,7 @@ void Ours_SearchSteps(benchmark::State& state) {
             faults[step] += static_cast<double>(faultsNow - faultMark);
             faultMark = faultsNow;
         };
-        THttpReply reply = form.RESTClient1->Transport().Get(
+        THTTPReply reply = form.RESTClient1->Transport().Get(
             TJobService::ScriptAddress() + "?Telefone=5511", options);
         lap("transfer");
         // Held back: these steps run one by one here instead of through the
@@ -444,6 +453,35 @@ int MeasureMemory(const std::string& pipeline, int jobs, quint16 port) {
     return rows == jobs ? 0 : 1;
 }
 
+// Searches of one pipeline in a row, instructions collected for those alone
+// when run under callgrind.
+int ProfileSearches(const std::string& pipeline, int searches) {
+    Reply();
+    ScriptedServer server;
+    int rows = 0;
+    const auto run = [&](auto&& search) {
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < searches; ++i) {
+            server.Enqueue(Reply());
+            search();
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+    };
+    if (pipeline == "ours") {
+        Window window(server.Host());
+        run([&] { window.Search(); });
+        rows = RowsShown(*window.form);
+    } else {
+        Anchor anchor;
+        WaitExposed(anchor.view);
+        const std::string url = server.Url("/ws/sJobSMS.php?Telefone=5511").toStdString();
+        run([&] { anchor.Search(url); });
+        rows = anchor.model.rowCount();
+    }
+    std::printf("%s: %d searches of %d jobs\n", pipeline.c_str(), searches, rows);
+    return rows == replyJobs ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -456,7 +494,9 @@ int main(int argc, char** argv) {
         unsetenv(name);
     }
     std::string memory;
+    std::string pipeline = "ours";
     int jobs = 0;
+    int searches = 0;
     // Taken out of argv, so that the benchmark library sees only its own.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -464,6 +504,10 @@ int main(int argc, char** argv) {
             memory = argv[i] + 9;
         } else if (std::strncmp(argv[i], "--jobs=", 7) == 0) {
             jobs = std::atoi(argv[i] + 7);
+        } else if (std::strncmp(argv[i], "--searches=", 11) == 0) {
+            searches = std::atoi(argv[i] + 11);
+        } else if (std::strncmp(argv[i], "--pipeline=", 11) == 0) {
+            pipeline = argv[i] + 11;
         } else {
             argv[kept++] = argv[i];
         }
@@ -481,6 +525,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (!memory.empty()) {
         return MeasureMemory(memory, jobs, memoryServer);
+    }
+    if (searches > 0) {
+        return ProfileSearches(pipeline, searches);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -59,6 +59,10 @@ TfrmPesquisar::TfrmPesquisar(QWidget* parent) : QWidget(parent) {
     RESTRequest1->SetMethod(TRESTRequestMethod::rmGET);
     RESTRequest1->Params().AddItem(TJobService::PhoneParameter(), QString(),
                                    TRESTRequestParameterKind::pkGETorPOST);
+    // The request repeats the client's three settings on purpose: the chain
+    // is configured as the window's component list gives it, with both set.
+    // The request's own texts are the ones sent, and redirects are followed
+    // only while both switches are on.
     RESTRequest1->SetAccept(kAccept);
     RESTRequest1->SetAcceptCharset(kAcceptCharset);
     RESTRequest1->SetHandleRedirects(true);

@@ -24,9 +24,9 @@ class TfrmMain : public QWidget, public TSearchViews {
     void btPesquisarClick(QObject* Sender);
 
   private:
-    // Loads a reply text into the table: the jobs array of a service reply
-    // ({"rs": [...]}) or a bare array. An empty text leaves the table as it
-    // was.
+    // Loads the jobs of a reply text into the table (LoadJobReply: the array
+    // under "rs" of the service's object, read from the text's first "{").
+    // An empty text leaves the table as it was.
     void CarregarJSON(TFDMemTable* table, const QString& json);
 
     // Created by the first search and kept, with its connection and cookies,

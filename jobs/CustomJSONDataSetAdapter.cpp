@@ -190,38 +190,36 @@ void TCustomJSONDataSetAdapter::Fill(TFDMemTable& table, const TJSONValue& value
     if (table.Fields().Count() == 0 && table.FieldDefs().IsEmpty()) {
         return;
     }
-    WithControlsDisabled(table, [&] {
+    if (!table.Active()) {
+        table.CreateDataSet();
         if (!table.Active()) {
-            table.CreateDataSet();
-            if (!table.Active()) {
-                table.Open();
-            }
+            table.Open();
         }
-        // The rows point at the strings of a tree that lives on its own
-        // instead of copying them; a value borrowed from a tree is copied.
-        std::shared_ptr<const void> storage = value.Storage();
-        const bool inPlace = storage != nullptr;
-        table.HoldText(std::move(storage));
-        // A field without a recorded path is looked up by its own name.
-        std::vector<TFieldPath> paths;
-        for (TField* field : table.Fields()) {
-            const auto recorded = pathMap_.constFind(field->FieldName());
-            const QString path =
-                recorded != pathMap_.constEnd() ? recorded.value() : field->FieldName();
-            paths.push_back(
-                {field, path, !path.isEmpty() && !path.contains(u'.') && !path.contains(u'[')});
+    }
+    // The rows point at the strings of a tree that lives on its own
+    // instead of copying them; a value borrowed from a tree is copied.
+    TStorageShare storage = value.Storage();
+    const bool inPlace = static_cast<bool>(storage);
+    table.HoldText(std::move(storage));
+    // A field without a recorded path is looked up by its own name.
+    std::vector<TFieldPath> paths;
+    for (TField* field : table.Fields()) {
+        const auto recorded = pathMap_.constFind(field->FieldName());
+        const QString path =
+            recorded != pathMap_.constEnd() ? recorded.value() : field->FieldName();
+        paths.push_back(
+            {field, path, !path.isEmpty() && !path.contains(u'.') && !path.contains(u'[')});
+    }
+    if (value.IsArray()) {
+        const auto& array = static_cast<const TJSONArray&>(value);
+        table.ReserveRows(table.RecordCount() + array.Count());
+        for (int i = 0; i < array.Count(); ++i) {
+            AddRow(table, paths, *array.Item(i), inPlace);
         }
-        if (value.IsArray()) {
-            const auto& array = static_cast<const TJSONArray&>(value);
-            table.ReserveRows(table.RecordCount() + array.Count());
-            for (int i = 0; i < array.Count(); ++i) {
-                AddRow(table, paths, *array.Item(i), inPlace);
-            }
-        } else {
-            AddRow(table, paths, value, inPlace);
-        }
-        table.First();
-    });
+    } else {
+        AddRow(table, paths, value, inPlace);
+    }
+    table.First();
 }
 
 void TCustomJSONDataSetAdapter::AddRow(TFDMemTable& table, const std::vector<TFieldPath>& paths,

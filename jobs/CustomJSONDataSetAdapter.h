@@ -65,6 +65,7 @@ class TCustomJSONDataSetAdapter : public QObject {
         bool memberName;  // a plain member name: no "." and no "["
     };
 
+    // Runs inside LoadDataSet's suspension of the table's views.
     void Fill(TFDMemTable& table, const TJSONValue& value);
     // inPlace: the table holds the tree's storage, so strings are pointed at.
     void AddRow(TFDMemTable& table, const std::vector<TFieldPath>& paths, const TJSONValue& element,

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "platform/core/Exception.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/json/JSONValue.h"
 
@@ -39,9 +38,7 @@ void TRESTResponseDataSetAdapter::UpdateDataSet() {
     if (!response_) {
         return;
     }
-    if (response_->HasContent() && !response_->IsJSONContent()) {
-        throw Exception(QStringLiteral("Response content is not valid JSON"));
-    }
+    // The response makes the checks: not JSON, or no root element.
     const TJSONValue* value = response_->JSONValue();
     if (!value) {
         return;

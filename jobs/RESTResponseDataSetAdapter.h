@@ -29,6 +29,8 @@ class TRESTResponseDataSetAdapter : public TCustomJSONDataSetAdapter, public TRE
     // Off: one level, as the direct loader does.
     bool NestedElements() const { return nestedElements_; }
     void SetNestedElements(bool on) { nestedElements_ = on; }
+    // The main window leaves the depth at 0; the setting stays because the
+    // adapter's depth rule above is defined by it.
     int NestedElementsDepth() const { return nestedElementsDepth_; }
     void SetNestedElementsDepth(int depth) { nestedElementsDepth_ = depth; }
 

@@ -25,11 +25,28 @@ QString TRequisicao::GET(const QString& servico) {
 }
 
 QString TRequisicao::GET(const QString& servico, const QStringList& paramter) {
+    QStringList encoded;
+    encoded.reserve(paramter.size());
+    for (const QString& entry : paramter) {
+        encoded.append(FormEncodeEntry(entry));
+    }
+    return GetWithQuery(servico, encoded);
+}
+
+QString TRequisicao::GET(const QString& servico, const QList<TQueryEntry>& entries) {
+    QStringList encoded;
+    encoded.reserve(entries.size());
+    for (const TQueryEntry& entry : entries) {
+        encoded.append(FormEncodeEntry(entry.name, entry.value));
+    }
+    return GetWithQuery(servico, encoded);
+}
+
+QString TRequisicao::GetWithQuery(const QString& servico, const QStringList& encodedEntries) {
     PrepareClient();
     QString query;
-    for (const QString& entry : paramter) {
-        query += iif(query.isEmpty(), QStringLiteral("?"), QStringLiteral("&")).toString() +
-                 FormEncodeEntry(entry);
+    for (const QString& entry : encodedEntries) {
+        query += iif(query.isEmpty(), QStringLiteral("?"), QStringLiteral("&")).toString() + entry;
     }
     return HTTP->Get(TDiretory::ServidorWEB() + servico + query);
 }

@@ -13,6 +13,12 @@
 #include "platform/http/IdHTTP.h"
 #include "platform/http/StringStream.h"
 
+// A query entry whose name and value stay apart until the query is built.
+struct TQueryEntry {
+    QString name;
+    QString value;
+};
+
 class TRequisicao {
   public:
     // Creates the helper and its client, which serves every later call and
@@ -29,6 +35,9 @@ class TRequisicao {
     // The query is "?" and the form-encoded entries joined by "&"; an empty
     // list adds no query at all.
     QString GET(const QString& servico, const QStringList& paramter);
+    // The same query from entries given as name and value: the wire is
+    // that of the texts "name=value".
+    QString GET(const QString& servico, const QList<TQueryEntry>& entries);
     // The entries, form-encoded and joined by "&", as the form body.
     QString POST(const QString& servico, const QStringList& paramter);
     // The stream's whole content, wherever its position stands, labelled
@@ -40,4 +49,6 @@ class TRequisicao {
 
   private:
     void PrepareClient();
+    // "?" before the first encoded entry, "&" before each later one.
+    QString GetWithQuery(const QString& servico, const QStringList& encodedEntries);
 };

@@ -10,8 +10,9 @@
 class Exception : public std::exception {
   public:
     explicit Exception(QString message);
-    // An exception that wraps another: the error display shows the innermost
-    // non-empty message, so wrap only when the inner text is what matters.
+    // An exception that wraps another. Nothing in the product raises one
+    // today; it stays because the error box's rule is written for it: a
+    // wrapped error shows its innermost non-empty message (Application).
     Exception(QString message, std::exception_ptr inner);
     ~Exception() override;
 

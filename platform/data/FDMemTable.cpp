@@ -61,14 +61,6 @@ void TFDMemTable::CheckEditing() const {
 
 // --- opening and closing ---------------------------------------------------
 
-void TFDMemTable::SetActive(bool active) {
-    if (active) {
-        Open();
-    } else {
-        Close();
-    }
-}
-
 void TFDMemTable::Open() {
     if (Active()) {
         return;
@@ -215,7 +207,7 @@ void TFDMemTable::ReserveRows(int rows) {
     }
 }
 
-void TFDMemTable::HoldText(std::shared_ptr<const void> owner) {
+void TFDMemTable::HoldText(TStorageShare owner) {
     CheckActive();
     if (owner && std::find(heldText_.begin(), heldText_.end(), owner) == heldText_.end()) {
         heldText_.push_back(std::move(owner));

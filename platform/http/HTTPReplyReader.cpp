@@ -1,54 +1,15 @@
 #include "platform/http/HTTPReplyReader.h"
 
-#include <cstring>
 #include <limits>
-#include <utility>
 
 #include "platform/http/IdException.h"
 #include "platform/text/MediaType.h"
+#include "platform/text/ReplyHead.h"
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-QList<QByteArray> CommaSeparated(const QList<QByteArray>& values) {
-    QList<QByteArray> items;
-    for (const QByteArray& value : values) {
-        for (const QByteArray& item : value.split(',')) {
-            const QByteArray trimmed = item.trimmed();
-            if (!trimmed.isEmpty()) {
-                items.append(trimmed);
-            }
-        }
-    }
-    return items;
-}
-
-// A Content-Length is used only when every value given is the same plain
-// decimal number; anything else is no length at all, and the body runs by
-// the later rules.
-std::optional<qint64> ContentLength(const THTTPReplyHead& head) {
-    const QList<QByteArray> values = CommaSeparated(head.headers.Values("Content-Length"));
-    if (values.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const QByteArray& value : values) {
-        if (value != values.front() || value.size() > 18) {
-            return std::nullopt;
-        }
-        for (char c : value) {
-            if (c < '0' || c > '9') {
-                return std::nullopt;
-            }
-        }
-    }
-    return values.front().toLongLong();
-}
-
 bool IsChunked(const THTTPReplyHead& head) {
-    const QList<QByteArray> codings = CommaSeparated(head.headers.Values("Transfer-Encoding"));
+    const QList<QByteArray> codings = CommaSeparatedValues(head.headers, "Transfer-Encoding");
     return !codings.isEmpty() && codings.back().compare("chunked", Qt::CaseInsensitive) == 0;
 }
 
@@ -101,35 +62,6 @@ bool IsInterim(int statusCode) {
 
 }  // namespace
 
-int StatusCodeOf(const QByteArray& statusLine) {
-    const qsizetype space = statusLine.indexOf(' ');
-    if (space < 0) {
-        return -1;
-    }
-    qsizetype i = space + 1;
-    bool negative = false;
-    if (i < statusLine.size() && (statusLine[i] == '+' || statusLine[i] == '-')) {
-        negative = statusLine[i] == '-';
-        ++i;
-    }
-    const qsizetype digitsStart = i;
-    qint64 value = 0;
-    for (; i < statusLine.size() && statusLine[i] != ' ' && statusLine[i] != '.'; ++i) {
-        const char c = statusLine[i];
-        if (c < '0' || c > '9') {
-            return -1;
-        }
-        value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<int>::max()) {
-            return -1;
-        }
-    }
-    if (i == digitsStart) {
-        return -1;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
 bool THTTPReplyReader::Fill() {
     if (closed_) {
         return false;
@@ -157,43 +89,7 @@ QByteArray THTTPReplyReader::Take(qsizetype count) {
     return bytes;
 }
 
-void THTTPBodyBuffer::Append(const char* data, qsizetype size) {
-    while (size > 0) {
-        if (blocks_.isEmpty() || blocks_.back().size() >= blockSize_) {
-            blocks_.append(QByteArray());
-            // The first block grows as it needs: most bodies are small.
-            if (blocks_.size() > 1) {
-                blocks_.back().reserve(blockSize_);
-            }
-        }
-        QByteArray& block = blocks_.back();
-        const qsizetype n = qMin(size, blockSize_ - block.size());
-        block.append(data, n);
-        data += n;
-        size -= n;
-        size_ += n;
-    }
-}
-
-QByteArray THTTPBodyBuffer::Take() {
-    QByteArray whole;
-    if (blocks_.size() == 1) {
-        whole = std::exchange(blocks_.front(), {});
-    } else if (blocks_.size() > 1) {
-        whole = QByteArray(size_, Qt::Uninitialized);
-        char* out = whole.data();
-        for (QByteArray& block : blocks_) {
-            std::memcpy(out, block.constData(), static_cast<size_t>(block.size()));
-            out += block.size();
-            block = QByteArray();
-        }
-    }
-    blocks_.clear();
-    size_ = 0;
-    return whole;
-}
-
-void THTTPReplyReader::MoveToBody(THTTPBodyBuffer& body, qsizetype count) {
+void THTTPReplyReader::MoveToBody(TBodyBuffer& body, qsizetype count) {
     body.Append(buffer_.constData() + pos_, count);
     pos_ += count;
 }
@@ -268,23 +164,7 @@ bool THTTPReplyReader::ReadHeaderLines(THeaderList& headers) {
             return true;
         }
         CountHeaderLine(*line);
-        if (IsBlank(line->front()) && !headers.IsEmpty()) {
-            const QByteArray more = line->trimmed();
-            QByteArray& value = headers.Last().value;
-            if (!more.isEmpty()) {
-                if (!value.isEmpty()) {
-                    value += ' ';
-                }
-                value += more;
-            }
-            continue;
-        }
-        const qsizetype colon = line->indexOf(':');
-        if (colon < 0) {
-            headers.Append(line->trimmed(), {});
-        } else {
-            headers.Append(line->left(colon).trimmed(), line->mid(colon + 1).trimmed());
-        }
+        AppendHeaderLine(headers, *line);
     }
 }
 
@@ -321,9 +201,9 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
     if (head.headers.Contains("Transfer-Encoding")) {
         return IsChunked(head) ? ReadChunked(head) : ReadToClose();
     }
-    if (const std::optional<qint64> length = ContentLength(head)) {
+    if (const std::optional<qint64> length = ContentLength(head.headers)) {
         CountBody(*length);
-        THTTPBodyBuffer body;
+        TBodyBuffer body;
         ReadExactly(*length, body);
         return body.Take();
     }
@@ -334,7 +214,7 @@ QByteArray THTTPReplyReader::ReadBody(THTTPReplyHead& head) {
     return ReadToClose();
 }
 
-void THTTPReplyReader::ReadExactly(qint64 count, THTTPBodyBuffer& body) {
+void THTTPReplyReader::ReadExactly(qint64 count, TBodyBuffer& body) {
     while (count > 0) {
         if (Available() == 0 && !Fill()) {
             break;
@@ -346,7 +226,7 @@ void THTTPReplyReader::ReadExactly(qint64 count, THTTPBodyBuffer& body) {
 }
 
 QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
-    THTTPBodyBuffer body;
+    TBodyBuffer body;
     for (;;) {
         const std::optional<QByteArray> sizeLine = ReadLine();
         if (!sizeLine) {
@@ -383,7 +263,7 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
 
 QByteArray THTTPReplyReader::ReadMultipart(const QByteArray& boundary) {
     const QByteArray closing = "--" + boundary + "--";
-    THTTPBodyBuffer body;
+    TBodyBuffer body;
     // Whether the byte before pos_, already in the body, ends a line: the
     // closing delimiter counts only at the start of one.
     bool lineStart = true;
@@ -429,7 +309,7 @@ QByteArray THTTPReplyReader::ReadMultipart(const QByteArray& boundary) {
 QByteArray THTTPReplyReader::ReadToClose() {
     // Counted as the bytes arrive: the reader holds at most one read more
     // than the limit.
-    THTTPBodyBuffer body;
+    TBodyBuffer body;
     do {
         CountBody(Available());
         MoveToBody(body, Available());

@@ -8,55 +8,16 @@
 
 #include <optional>
 
+#include "platform/core/BodyBuffer.h"
 #include "platform/http/ByteSource.h"
 #include "platform/text/HeaderList.h"
+#include "platform/text/ReplyHead.h"
 
 struct THTTPReplyHead {
     QByteArray statusLine;  // as received, without its line end
     int statusCode = -1;
     // In arrival order, folded lines joined, names and values trimmed.
     THeaderList headers;
-};
-
-// The status code of a status line: the number after its first space, read
-// up to the next space or "."; -1 when there is no such number.
-int StatusCodeOf(const QByteArray& statusLine);
-
-// How much of a reply we take before giving up on it. The defaults leave
-// room for any sound reply (the largest service reply is a few hundred MB);
-// tests set them low.
-struct THTTPReplyLimits {
-    // Header lines of one reply, the status lines of interim replies and the
-    // trailers of a chunked body included, and their bytes.
-    qsizetype MaxHeaderLines = 10000;
-    qsizetype MaxHeaderBytes = qsizetype(1) << 20;
-    // Interim 1xx replies passed over before the final one.
-    int MaxInterimReplies = 100;
-    // The body as sent: with chunked coding, its chunk sizes and line ends
-    // count too.
-    qint64 MaxBodyBytes = qint64(1) << 30;
-};
-
-// A body collected in blocks: a byte array that grows by doubling holds up
-// to twice its size while it copies itself, a list of blocks never does.
-// Blocks after the first are large enough to be mapped on their own, so each
-// goes back to the system as soon as Take has copied it: a body of any size
-// costs little more than itself, while it is read and when it is taken.
-class THTTPBodyBuffer {
-  public:
-    static constexpr qsizetype DefaultBlockSize = qsizetype(64) << 20;
-
-    explicit THTTPBodyBuffer(qsizetype blockSize = DefaultBlockSize)
-        : blockSize_(qMax<qsizetype>(1, blockSize)) {}
-    void Append(const char* data, qsizetype size);
-    qsizetype Size() const { return size_; }
-    // The whole body; the buffer is empty afterwards.
-    QByteArray Take();
-
-  private:
-    qsizetype blockSize_;
-    QList<QByteArray> blocks_;
-    qsizetype size_ = 0;
 };
 
 class THTTPReplyReader {
@@ -100,8 +61,8 @@ class THTTPReplyReader {
     // False when the peer closed before the empty line that ends them.
     bool ReadHeaderLines(THeaderList& headers);
     // Moves the next bytes of the buffer into body.
-    void MoveToBody(THTTPBodyBuffer& body, qsizetype count);
-    void ReadExactly(qint64 count, THTTPBodyBuffer& body);
+    void MoveToBody(TBodyBuffer& body, qsizetype count);
+    void ReadExactly(qint64 count, TBodyBuffer& body);
     QByteArray ReadChunked(THTTPReplyHead& head);
     QByteArray ReadMultipart(const QByteArray& boundary);
     QByteArray ReadToClose();

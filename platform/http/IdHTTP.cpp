@@ -46,9 +46,11 @@ void RefuseControlCharacters(const QString& text, const QString& what) {
     }
 }
 
-TIdHTTPAddress ParseAddress(const QString& url) {
+const QString kScheme = QStringLiteral("http://");
+
+// Backslashes count as slashes up to the query or fragment.
+QString WithForwardSlashes(const QString& url) {
     QString address = url;
-    // Backslashes count as slashes up to the query or fragment.
     qsizetype pathEnd = address.size();
     for (QChar stop : {u'?', u'#'}) {
         const qsizetype at = address.indexOf(stop);
@@ -61,28 +63,38 @@ TIdHTTPAddress ParseAddress(const QString& url) {
             address[i] = u'/';
         }
     }
+    return address;
+}
 
-    const QString scheme = QStringLiteral("http://");
-    if (!address.startsWith(scheme, Qt::CaseInsensitive)) {
+// Where the host and port of an http address end: at the first "/", "?" or
+// "#" after the scheme. Any other scheme is refused.
+qsizetype AuthorityEnd(const QString& address, const QString& url) {
+    if (!address.startsWith(kScheme, Qt::CaseInsensitive)) {
         throw EIdException(QStringLiteral("Unsupported protocol in address \"%1\".").arg(url));
     }
-    const qsizetype authorityStart = scheme.size();
-    qsizetype authorityEnd = authorityStart;
-    while (authorityEnd < address.size() && address[authorityEnd] != u'/' &&
-           address[authorityEnd] != u'?' && address[authorityEnd] != u'#') {
-        ++authorityEnd;
+    qsizetype end = kScheme.size();
+    while (end < address.size() && address[end] != u'/' && address[end] != u'?' &&
+           address[end] != u'#') {
+        ++end;
     }
-    // The fragment is never sent: the first "#" after the host ends the
-    // address, in the query or, when there is none, in the path.
-    const qsizetype fragment = address.indexOf(u'#', authorityEnd);
+    return end;
+}
+
+// A fragment is never sent: the first "#" in the query ends the address,
+// and so does the first "#" after the host when there is no "?" at all.
+// A "#" before the "?" is sent as it stands, with all that follows.
+void CutFragment(QString& address, qsizetype authorityEnd) {
+    const qsizetype query = address.indexOf(u'?', authorityEnd);
+    const qsizetype fragment = address.indexOf(u'#', query >= 0 ? query : authorityEnd);
     if (fragment >= 0) {
         address.truncate(fragment);
     }
-    RefuseControlCharacters(address, QStringLiteral("request address"));
+}
 
-    QString authority = address.mid(authorityStart, authorityEnd - authorityStart);
-    authority = authority.mid(authority.lastIndexOf(u'@') + 1);  // no credentials are sent
-    TIdHTTPAddress result;
+// Host, Host header and port from the authority ("user@host:port"); no
+// credentials are sent.
+void ReadAuthority(QString authority, const QString& url, TIdHTTPAddress& result) {
+    authority = authority.mid(authority.lastIndexOf(u'@') + 1);
     QString portText;
     if (authority.startsWith(u'[')) {
         const qsizetype close = authority.indexOf(u']');
@@ -117,13 +129,23 @@ TIdHTTPAddress ParseAddress(const QString& url) {
     if (result.port != 80) {
         result.hostHeader += u':' + QString::number(result.port);
     }
+}
 
+// Where a request goes, in steps: slashes made forward, the host part found,
+// the fragment cut, the host and port read, and the rest taken as the target.
+TIdHTTPAddress ParseAddress(const QString& url) {
+    QString address = WithForwardSlashes(url);
+    const qsizetype authorityEnd = AuthorityEnd(address, url);
+    CutFragment(address, authorityEnd);
+    RefuseControlCharacters(address, QStringLiteral("request address"));
+
+    TIdHTTPAddress result;
+    ReadAuthority(address.mid(kScheme.size(), authorityEnd - kScheme.size()), url, result);
     result.target = address.mid(authorityEnd);
     if (!result.target.startsWith(u'/')) {
         result.target.prepend(u'/');
     }
-    result.cookieUrl =
-        QUrl(QStringLiteral("http://") + result.hostHeader + result.target, QUrl::TolerantMode);
+    result.cookieUrl = QUrl(kScheme + result.hostHeader + result.target, QUrl::TolerantMode);
     return result;
 }
 

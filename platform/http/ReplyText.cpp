@@ -4,6 +4,7 @@
 
 #include "platform/text/Charset.h"
 #include "platform/text/MediaType.h"
+#include "platform/text/WhiteSpace.h"
 
 namespace {
 
@@ -12,10 +13,6 @@ bool IsXmlMediaType(const TMediaType& media) {
     return full == "application/xml" || full == "application/xml-external-parsed-entity" ||
            full == "application/xml-dtd" ||
            (!media.type.isEmpty() && media.type != "text" && media.subtype.endsWith("+xml"));
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
 // The encoding pseudo-attribute of an XML declaration at the very start of

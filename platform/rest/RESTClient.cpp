@@ -3,7 +3,7 @@
 TRESTClient::TRESTClient(QObject* parent)
     : QObject(parent),
       userAgent_(DefaultUserAgent()),
-      transport_(std::make_unique<THttpTransport>()) {}
+      transport_(std::make_unique<THTTPTransport>()) {}
 
 TRESTClient::~TRESTClient() = default;
 

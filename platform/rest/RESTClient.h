@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/rest/HttpTransport.h"
+#include "platform/rest/HTTPTransport.h"
 
 class TRESTClient : public QObject {
     Q_OBJECT
@@ -41,13 +41,13 @@ class TRESTClient : public QObject {
     void SetFallbackCharsetEncoding(const QString& name) { fallbackCharsetEncoding_ = name; }
 
     // The bounds of every request of this client: time, body and headers.
-    const THttpLimits& Limits() const { return transport_->Limits(); }
-    void SetLimits(const THttpLimits& limits) { transport_->SetLimits(limits); }
+    const THTTPLimits& Limits() const { return transport_->Limits(); }
+    void SetLimits(const THTTPLimits& limits) { transport_->SetLimits(limits); }
 
     // Host names pinned to addresses ("name:port:address"), for tests.
     void SetResolveList(const QStringList& entries) { transport_->SetResolveList(entries); }
 
-    THttpTransport& Transport() { return *transport_; }
+    THTTPTransport& Transport() { return *transport_; }
 
   private:
     QString baseURL_;
@@ -56,5 +56,5 @@ class TRESTClient : public QObject {
     QString userAgent_;
     bool handleRedirects_ = true;
     QString fallbackCharsetEncoding_ = QStringLiteral("UTF-8");
-    std::unique_ptr<THttpTransport> transport_;
+    std::unique_ptr<THTTPTransport> transport_;
 };

@@ -48,7 +48,7 @@ void TRESTRequest::Execute() {
     if (!client_) {
         throw Exception(QStringLiteral("REST request has no client"));
     }
-    THttpGetOptions options;
+    THTTPGetOptions options;
     options.UserAgent = client_->UserAgent().toUtf8();
     const QString accept = accept_.isEmpty() ? client_->Accept() : accept_;
     const QString acceptCharset =
@@ -61,7 +61,7 @@ void TRESTRequest::Execute() {
     }
     options.FollowRedirects = handleRedirects_ && client_->HandleRedirects();
 
-    THttpReply reply = client_->Transport().Get(FullRequestURL(), options);
+    THTTPReply reply = client_->Transport().Get(FullRequestURL(), options);
 
     // A server failure that says nothing in its body is a failed request,
     // not an empty result: the previous reply, and whatever was loaded from

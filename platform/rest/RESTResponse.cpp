@@ -24,7 +24,7 @@ void TRESTResponse::SetRootElement(const QString& path) {
     ForgetJSON();
 }
 
-void TRESTResponse::SetReply(THttpReply reply, const QString& fallbackCharset) {
+void TRESTResponse::SetReply(THTTPReply reply, const QString& fallbackCharset) {
     ForgetJSON();
     // The first Content-Type counts, even when a server repeats the header.
     const QByteArray contentTypeHeader = reply.Headers.Value("Content-Type");

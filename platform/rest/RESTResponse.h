@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/core/ObserverList.h"
-#include "platform/rest/HttpTransport.h"
+#include "platform/rest/HTTPTransport.h"
 
 class TJSONValue;
 class TRESTResponse;
@@ -72,7 +72,7 @@ class TRESTResponse : public QObject {
 
     // Replaces the previous reply with this one. fallbackCharset decodes a
     // body whose Content-Type names no character set.
-    void SetReply(THttpReply reply, const QString& fallbackCharset);
+    void SetReply(THTTPReply reply, const QString& fallbackCharset);
 
     // Announcements of a new reply are held back between these two calls;
     // EndUpdate makes the one held back, if any. AbortUpdate drops the hold

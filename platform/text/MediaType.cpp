@@ -1,5 +1,7 @@
 #include "platform/text/MediaType.h"
 
+#include "platform/text/WhiteSpace.h"
+
 std::optional<QByteArray> TMediaType::Parameter(QByteArrayView name) const {
     for (const TMediaTypeParameter& parameter : parameters) {
         if (parameter.name == name) {
@@ -10,10 +12,6 @@ std::optional<QByteArray> TMediaType::Parameter(QByteArrayView name) const {
 }
 
 namespace {
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The quoted string that starts at value[i], a quote; i ends after what was
 // read.

@@ -59,10 +59,14 @@ QString FormEncode(const QString& text) {
     return out;
 }
 
+QString FormEncodeEntry(const QString& name, const QString& value) {
+    return FormEncode(name) + QLatin1Char('=') + FormEncode(value);
+}
+
 QString FormEncodeEntry(const QString& entry) {
     const qsizetype equals = entry.indexOf(u'=');
     if (equals < 0) {
         return FormEncode(entry);
     }
-    return FormEncode(entry.left(equals)) + QLatin1Char('=') + FormEncode(entry.mid(equals + 1));
+    return FormEncodeEntry(entry.left(equals), entry.mid(equals + 1));
 }

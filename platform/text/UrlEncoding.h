@@ -13,6 +13,10 @@ QString PercentEncodeQueryValue(const QString& value);
 // percent-escapes of its UTF-8 bytes (upper-case hex).
 QString FormEncode(const QString& text);
 
-// One "name=value" entry: split at its first "=", both sides encoded apart
-// and joined by "="; an entry without "=" is encoded whole.
+// One entry given as its name and value: both encoded apart and joined by
+// "=", so that no "=" or "&" in the value can change the entry's meaning.
+QString FormEncodeEntry(const QString& name, const QString& value);
+
+// One "name=value" entry written as one text: split at its first "=" and
+// encoded as the two parts above; an entry without "=" is encoded whole.
 QString FormEncodeEntry(const QString& entry);

@@ -4,12 +4,15 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+#include "platform/widgets/TabStrip.h"
+
 namespace {
 // Inner margin of the display area, as the classic tab control draws it.
 constexpr int kDisplayMargin = 4;
 }  // namespace
 
-TTabControl::TTabControl(QWidget* parent) : QWidget(parent), tabs_(new QTabBar(this)) {
+TTabControl::TTabControl(QWidget* parent)
+    : QWidget(parent), tabs_(new TTabStrip(QStringLiteral("Abas"), this)) {
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);

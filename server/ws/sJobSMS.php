@@ -196,7 +196,12 @@ try {
     sendJson(503, ['error' => 'the job store is unavailable']);
 } catch (Throwable $e) {
     // Class, message and place, without the trace: its arguments could carry
-    // the data source name.
-    error_log(sprintf('sJobSMS.php: %s: %s at %s:%d', $e::class, $e->getMessage(), $e->getFile(), $e->getLine()));
+    // the data source name. A database's own message can quote the values of
+    // the statement (phone numbers and message texts, which are personal
+    // data), so of a PDOException only its codes are kept.
+    $what = $e instanceof PDOException
+        ? sprintf('SQLSTATE[%s], driver code %s', $e->errorInfo[0] ?? $e->getCode(), $e->errorInfo[1] ?? '-')
+        : $e->getMessage();
+    error_log(sprintf('sJobSMS.php: %s: %s at %s:%d', $e::class, $what, $e->getFile(), $e->getLine()));
     sendJson(500, ['error' => 'internal error']);
 }

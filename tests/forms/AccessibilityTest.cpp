@@ -51,8 +51,12 @@ void ExpectSpokenControls() {
     } rows[] = {
         {"edTelefone", -1, QAccessible::EditableText, "Telefone:", true},
         {"btPesquisar", -1, QAccessible::Button, "Pesquisar", true},
+        {"tabs", -1, QAccessible::PageTabList, "Abas", false},
         {"tabs", 0, QAccessible::PageTab, "Navegação", false},
         {"tabs", 1, QAccessible::PageTab, "Detalhes", false},
+        // The strip's scroll buttons, shown when the tabs do not fit.
+        {"tabs", 2, QAccessible::Button, "Rolar para a esquerda", false},
+        {"tabs", 3, QAccessible::Button, "Rolar para a direita", false},
         {"DBNavigator1", -1, QAccessible::Client, "Navegador de registros", false},
         {"nbFirst", -1, QAccessible::Button, "Primeiro", true},
         {"nbPrior", -1, QAccessible::Button, "Anterior", true},

@@ -42,10 +42,6 @@ class CursorWatch : public TDataLink {
     }
 };
 
-QByteArray Json(const QByteArray& body, int status = 200, const QByteArray& reason = "OK") {
-    return ScriptedServer::Response(status, reason, body, {"Content-Type: application/json"});
-}
-
 const QByteArray kTwoJobs =
     R"({"rs":[{"idjob":"1","telefone":"5511","mensagem":"Olá","status":"E"},)"
     R"({"idjob":"2","telefone":"5511","mensagem":"Até já","status":"P"}]})";
@@ -101,32 +97,33 @@ void ExpectWaitCursorOnlyWhileSearching(const std::vector<Case>& cases) {
 
 TEST(BusyCursor, MainWindowSearch) {
     ExpectWaitCursorOnlyWhileSearching<TfrmPesquisar>({
-        {"rows", Json(kTwoJobs), true, ""},
+        {"rows", JsonReply(kTwoJobs), true, ""},
         {"empty reply", ScriptedServer::Response(200, "OK", ""), true, ""},
         {"refused connection", std::nullopt, false,
          "REST request failed: Execution of request terminated with unknown error."},
         {"reply that is not JSON",
          ScriptedServer::Response(404, "Not Found", "<html></html>", {"Content-Type: text/html"}),
          false, "Response content is not valid JSON."},
-        {"reply without rs", Json(R"({"RS":[]})"), false,
+        {"reply without rs", JsonReply(R"({"RS":[]})"), false,
          "Response RootElement, \"rs\",  is not a valid path for the response JSON."},
-        {"exception half-way through the load", Json(kUnreadableNumber), true,
+        {"exception half-way through the load", JsonReply(kUnreadableNumber), true,
          "'123456789012345678901234' is not a valid integer value."},
     });
 }
 
 TEST(BusyCursor, DirectWindowSearch) {
     ExpectWaitCursorOnlyWhileSearching<TfrmMain>({
-        {"rows", Json(kTwoJobs), true, ""},
+        {"rows", JsonReply(kTwoJobs), true, ""},
         {"empty reply", ScriptedServer::Response(200, "OK", ""), false, ""},
         {"status that carries nothing", "HTTP/1.1 204 No Content\r\n\r\n", false, ""},
         {"refused connection", std::nullopt, false, "Socket Error # 111\r\nConnection refused."},
-        {"server error", Json(kTwoJobs, 500, "Internal Server Error"), false,
+        {"server error", JsonReply(kTwoJobs, 500, "Internal Server Error"), false,
          "HTTP/1.1 500 Internal Server Error."},
-        {"reply that is not JSON", Json("<html>{oops</html>"), false,
+        {"reply that is not JSON", JsonReply("<html>{oops</html>"), false,
          "Response content is not valid JSON."},
-        {"reply without a job array", Json(R"({"error":"x"})"), false, "Invalid class typecast."},
-        {"exception half-way through the load", Json(kUnreadableNumber), true,
+        {"reply without a job array", JsonReply(R"({"error":"x"})"), false,
+         "Invalid class typecast."},
+        {"exception half-way through the load", JsonReply(kUnreadableNumber), true,
          "'123456789012345678901234' is not a valid integer value."},
     });
 }

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "tests/forms/SearchWindowDriver.h"
+#include <optional>
+
+#include "tests/forms/WindowDriver.h"
+#include "tests/support/PostgresGate.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 
@@ -45,14 +48,19 @@ const QStringList kJobTitles{"idjob", "telefone", "mensagem", "status"};
 
 class EndToEnd : public testing::TestWithParam<TServiceStack> {
   protected:
-    TReferenceService service_{GetParam()};
+    void SetUp() override {
+        SMSJOBS_NEED_STACK(GetParam());
+        service_.emplace(GetParam());
+    }
+
+    std::optional<TReferenceService> service_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Stacks, EndToEnd, testing::ValuesIn(kServiceStacks),
                          testing::PrintToStringParamName());
 
 TEST_P(EndToEnd, SeededNumberShowsItsJobsWithAccentsAndLongMessagesCut) {
-    SearchWindow window(service_.Host());
+    SearchWindow window(service_->Host());
     const QString phone = QStringLiteral("11987654321");
     const std::vector<SeedJob> seed = SeedJobsOf(phone);
     ASSERT_GE(seed.size(), 5u) << "the sample data holds several jobs for " << phone.toStdString();
@@ -74,7 +82,7 @@ TEST_P(EndToEnd, SeededNumberShowsItsJobsWithAccentsAndLongMessagesCut) {
 }
 
 TEST_P(EndToEnd, UnknownNumberEmptiesTheGridAndANewSearchReplacesTheRows) {
-    SearchWindow window(service_.Host());
+    SearchWindow window(service_->Host());
     window.Search(QStringLiteral("21998765432"));
     ASSERT_EQ(window.Cells().size(), SeedJobsOf(QStringLiteral("21998765432")).size());
 

@@ -2,7 +2,7 @@
 // main window, a reason phrase full of terminal controls and far too long.
 #include <gtest/gtest.h>
 
-#include "tests/forms/SearchWindowDriver.h"
+#include "tests/forms/WindowDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 

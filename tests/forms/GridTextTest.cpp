@@ -10,7 +10,7 @@
 #include <QToolTip>
 
 #include "platform/data/FDMemTable.h"
-#include "tests/forms/SearchWindowDriver.h"
+#include "tests/forms/WindowDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
 

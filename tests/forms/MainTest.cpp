@@ -2,16 +2,12 @@
 // scripted server and against the reference service.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 
 #include "forms/main.h"
 #include "platform/data/FDMemTable.h"
-#include "platform/data/Field.h"
-#include "platform/widgets/DBGrid.h"
 #include "service/JobService.h"
-#include "tests/forms/ServiceRedirect.h"
+#include "tests/forms/WindowDriver.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
@@ -21,62 +17,13 @@ namespace {
 
 using Then = ScriptedServer::Then;
 
-QByteArray JsonReply(const QByteArray& body, int status = 200, const QByteArray& reason = "OK") {
-    // No charset parameter, as many services send it: JSON is read as UTF-8.
-    return ScriptedServer::Response(status, reason, body, {"Content-Type: application/json"});
-}
-
-// The shown window with the service host pointed at a peer of the test's
-// own, and the error boxes of the frame captured.
-class DirectSearch {
-    // First: the window goes before the host and the boxes are put back.
-    const TServiceRedirect redirect_;
-
+// The direct window, shown and active.
+class DirectSearch : public DirectWindow {
   public:
-    explicit DirectSearch(const QString& host)
-        : redirect_(RedirectService(
-              host, [this](const QString&, const QString& text) { boxes.append(text); })) {
-        form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    explicit DirectSearch(const QString& host) : DirectWindow(host) {
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-
-    void Search(const QString& telefone) {
-        form.edTelefone->clear();
-        // Typed key by key; QTest only maps ASCII to keys, so other letters
-        // arrive as key events that carry their text.
-        for (QChar c : telefone) {
-            if (c.unicode() < 0x80) {
-                QTest::keyClick(form.edTelefone, c.toLatin1());
-            } else {
-                QTest::sendKeyEvent(QTest::Click, form.edTelefone, Qt::Key_unknown, QString(c),
-                                    Qt::NoModifier);
-            }
-        }
-        EXPECT_EQ(form.edTelefone->text(), telefone);
-        QTest::mouseClick(form.btPesquisar, Qt::LeftButton);
-    }
-
-    QStringList FieldNames() const {
-        QStringList names;
-        for (int i = 0; i < form.FDMemTable1->Fields().Count(); ++i) {
-            names.append(form.FDMemTable1->Fields()[i]->FieldName());
-        }
-        return names;
-    }
-    // One column as the grid shows it.
-    QStringList GridColumn(int column) const {
-        QStringList cells;
-        const QAbstractItemModel* model = form.DBGrid1->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            cells.append(model->index(row, column).data().toString());
-        }
-        return cells;
-    }
-
-    TfrmMain form;
-    QStringList boxes;
 };
 
 const QByteArray kTwoJobs =
@@ -86,17 +33,17 @@ const QByteArray kTwoJobs =
 TEST(DirectSearchWindow, LoadsTheServiceReplyIntoTheTableItsGridShows) {
     ScriptedServer server;
     DirectSearch window(server.Host());
-    EXPECT_FALSE(window.form.FDMemTable1->Active());
+    EXPECT_FALSE(window.form->FDMemTable1->Active());
 
     server.Enqueue(JsonReply(kTwoJobs));
     window.Search(QStringLiteral("11987654321"));
 
-    EXPECT_TRUE(window.boxes.isEmpty()) << window.boxes.join(u'|').toStdString();
+    EXPECT_TRUE(window.errors.isEmpty()) << window.errors.join(u'|').toStdString();
     EXPECT_TRUE(
         server.Request(0).startsWith("GET /ws/sJobSMS.php?telefone=11987654321 HTTP/1.1\r\n"));
-    ASSERT_TRUE(window.form.FDMemTable1->Active());
-    EXPECT_EQ(window.form.FDMemTable1->RecordCount(), 2);
-    EXPECT_EQ(window.form.FDMemTable1->RecNo(), 1);
+    ASSERT_TRUE(window.form->FDMemTable1->Active());
+    EXPECT_EQ(window.form->FDMemTable1->RecordCount(), 2);
+    EXPECT_EQ(window.form->FDMemTable1->RecNo(), 1);
     EXPECT_EQ(window.FieldNames(), QStringList({"idjob", "telefone", "mensagem", "status"}));
     EXPECT_EQ(window.GridColumn(0), QStringList({"1", "2"}));
     EXPECT_EQ(window.GridColumn(2), QStringList({QString::fromUtf8("Olá, até já"), "Segunda"}))
@@ -125,7 +72,7 @@ TEST(DirectSearchWindow, SendsThePhoneFieldAsOneEncodedEntryAndKeepsItsHelper) {
             << server.Request(i).toStdString();
     }
     EXPECT_EQ(server.ConnectionCount(), 1) << "every click goes through the first click's helper";
-    EXPECT_TRUE(window.boxes.isEmpty());
+    EXPECT_TRUE(window.errors.isEmpty());
 }
 
 TEST(DirectSearchWindow, WhatTheReplyHoldsDecidesWhatIsLoaded) {
@@ -169,20 +116,20 @@ TEST(DirectSearchWindow, WhatTheReplyHoldsDecidesWhatIsLoaded) {
         SCOPED_TRACE(c.why);
         server.Enqueue(JsonReply(kTwoJobs));
         window.Search(QStringLiteral("1"));
-        ASSERT_EQ(window.form.FDMemTable1->RecordCount(), 2);
-        window.boxes.clear();
+        ASSERT_EQ(window.form->FDMemTable1->RecordCount(), 2);
+        window.errors.clear();
 
         server.Enqueue(c.reply);
         window.Search(QStringLiteral("1"));
-        EXPECT_EQ(window.boxes, c.box.isEmpty() ? QStringList() : QStringList(c.box));
+        EXPECT_EQ(window.errors, c.box.isEmpty() ? QStringList() : QStringList(c.box));
         switch (c.table) {
             case TTable::Unchanged:
                 EXPECT_EQ(window.GridColumn(0), QStringList({"1", "2"}));
                 break;
             case TTable::ClosedWithoutFields:
-                EXPECT_FALSE(window.form.FDMemTable1->Active());
-                EXPECT_EQ(window.form.FDMemTable1->FieldDefs().Count(), 0);
-                EXPECT_EQ(window.form.DBGrid1->model()->rowCount(), 0);
+                EXPECT_FALSE(window.form->FDMemTable1->Active());
+                EXPECT_EQ(window.form->FDMemTable1->FieldDefs().Count(), 0);
+                EXPECT_EQ(window.form->DBGrid1->model()->rowCount(), 0);
                 break;
             case TTable::OneRowOfJob7:
                 EXPECT_EQ(window.FieldNames(), QStringList({"idjob"}));
@@ -197,13 +144,13 @@ TEST(DirectSearchWindow, ATransportFailureShowsItsMessageAndTheNextClickWorks) {
     ScriptedServer server;
     DirectSearch window(dead.Host());
     window.Search(QStringLiteral("1"));
-    EXPECT_EQ(window.boxes,
+    EXPECT_EQ(window.errors,
               QStringList(QStringLiteral("Socket Error # 111\r\nConnection refused.")));
 
     TJobService::SetHost(server.Host());
     server.Enqueue(JsonReply(kTwoJobs));
     window.Search(QStringLiteral("1"));
-    EXPECT_EQ(window.form.FDMemTable1->RecordCount(), 2);
+    EXPECT_EQ(window.form->FDMemTable1->RecordCount(), 2);
 }
 
 TEST(DirectSearchWindow, LoadsTheReferenceServiceJobs) {
@@ -211,19 +158,19 @@ TEST(DirectSearchWindow, LoadsTheReferenceServiceJobs) {
     DirectSearch window(service.Host());
 
     window.Search(QStringLiteral("11987654321"));
-    EXPECT_TRUE(window.boxes.isEmpty()) << window.boxes.join(u'|').toStdString();
+    EXPECT_TRUE(window.errors.isEmpty()) << window.errors.join(u'|').toStdString();
     EXPECT_EQ(window.FieldNames(), QStringList({"idjob", "telefone", "mensagem", "status"}));
-    ASSERT_EQ(window.form.FDMemTable1->RecordCount(), 10);
+    ASSERT_EQ(window.form->FDMemTable1->RecordCount(), 10);
     EXPECT_EQ(window.GridColumn(0).front(), QStringLiteral("1"));
     EXPECT_TRUE(window.GridColumn(2).front().startsWith(QString::fromUtf8("Olá, Ana!")));
 
     window.Search(QStringLiteral("+55 85 98765-4321"));
-    EXPECT_EQ(window.form.FDMemTable1->RecordCount(), 6);
+    EXPECT_EQ(window.form->FDMemTable1->RecordCount(), 6);
     EXPECT_EQ(window.GridColumn(1).front(), QStringLiteral("+55 85 98765-4321"));
 
     window.Search(QString());
-    EXPECT_TRUE(window.boxes.isEmpty());
-    EXPECT_FALSE(window.form.FDMemTable1->Active()) << "no number finds no jobs";
+    EXPECT_TRUE(window.errors.isEmpty());
+    EXPECT_FALSE(window.form->FDMemTable1->Active()) << "no number finds no jobs";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "platform/rest/RESTClient.h"
 #include "platform/widgets/DBGrid.h"
 #include "service/JobService.h"
-#include "tests/forms/SearchWindowDriver.h"
+#include "tests/forms/WindowDriver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 #include "tests/support/ScriptedServer.h"
@@ -35,9 +35,9 @@ const QByteArray kTwoJobs =
     R"({"idjob":"2","telefone":"5511","mensagem":"Até já","status":"P"}]})";
 const Grid kTwoJobsGrid = {{"1", "5511", "Olá", "E"}, {"2", "5511", "Até já", "P"}};
 
+// The service's replies name their charset here.
 QByteArray Json(const QByteArray& body, int status = 200, const QByteArray& reason = "OK") {
-    return ScriptedServer::Response(status, reason, body,
-                                    {"Content-Type: application/json; charset=utf-8"});
+    return JsonReply(body, status, reason, "utf-8");
 }
 
 QByteArray Utf16BigEndian(const QString& text) {
@@ -245,9 +245,9 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
 
 TEST(Search, HostileRepliesFailAndKeepTheRows) {
     // Limits as low as a test can reach; the first reply fits them.
-    THttpLimits limits;
-    limits.MaxBodyBytes = 1000;
-    limits.MaxHeaderBytes = 1000;
+    THTTPLimits limits;
+    limits.Reply.MaxBodyBytes = 1000;
+    limits.Reply.MaxHeaderBytes = 1000;
     struct Case {
         const char* why;
         QByteArray reply;  // empty: no reply at all

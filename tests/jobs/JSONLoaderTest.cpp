@@ -15,6 +15,7 @@
 #include "platform/rest/RESTResponse.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TableFields.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ std::unique_ptr<TJSONValue> Json(const char* text) {
     auto value = ParseJSONValue(QString::fromUtf8(text), false);
     EXPECT_TRUE(value) << text;
     return value;
-}
-
-QStringList FieldNames(const TFDMemTable& table) {
-    QStringList names;
-    for (const TField* field : table.Fields()) {
-        names << field->FieldName();
-    }
-    return names;
 }
 
 QStringList DefNames(const TFDMemTable& table) {
@@ -194,7 +187,7 @@ class JobTableAdapter : public testing::Test {
 
     // A reply arrives; the adapter's failure text, or nothing.
     std::optional<QString> Reply(const QByteArray& body, int status = 200) {
-        THttpReply reply;
+        THTTPReply reply;
         reply.StatusCode = status;
         reply.Body = body;
         return FailureText([&] { response.SetReply(std::move(reply), QStringLiteral("UTF-8")); });
@@ -312,8 +305,8 @@ TEST_F(JobTableAdapter, LoadsFromItsOwnCopy) {
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("2"), Null, Null, Null}}));
 }
 
-THttpReply JsonReply(const QByteArray& body) {
-    THttpReply reply;
+THTTPReply JsonReply(const QByteArray& body) {
+    THTTPReply reply;
     reply.StatusCode = 200;
     reply.Body = body;
     return reply;

@@ -13,16 +13,9 @@
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBNavigator.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TableFields.h"
 
 namespace {
-
-QStringList FieldNames(const TFDMemTable& table) {
-    QStringList names;
-    for (const TField* field : table.Fields()) {
-        names << field->FieldName();
-    }
-    return names;
-}
 
 const QStringList kJobColumns = {"idjob", "telefone", "mensagem", "status"};
 

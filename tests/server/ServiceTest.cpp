@@ -3,6 +3,7 @@
 // POST, PUT and DELETE, concurrent writers, and an outage of the database.
 #include <curl/curl.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -24,6 +27,7 @@
 
 #include "tests/support/FailureText.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/PostgresGate.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 
@@ -157,8 +161,8 @@ class ServiceTest : public testing::TestWithParam<TServiceStack> {
   protected:
     QString Url(const QByteArray& query) const {
         return query.isEmpty()
-                   ? service_.ScriptUrl()
-                   : service_.ScriptUrl() + QLatin1Char('?') + QString::fromLatin1(query);
+                   ? service_->ScriptUrl()
+                   : service_->ScriptUrl() + QLatin1Char('?') + QString::fromLatin1(query);
     }
     TReply Get(const QByteArray& query) const { return Send("GET", Url(query)); }
     TReply Search(const QString& telefone) const {
@@ -177,7 +181,12 @@ class ServiceTest : public testing::TestWithParam<TServiceStack> {
         return bodies;
     }
 
-    TReferenceService service_{GetParam()};
+    void SetUp() override {
+        SMSJOBS_NEED_STACK(GetParam());
+        service_.emplace(GetParam());
+    }
+
+    std::optional<TReferenceService> service_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Stacks, ServiceTest, testing::ValuesIn(kServiceStacks),
@@ -432,7 +441,7 @@ TEST_P(ServiceTest, ServesNothingButTheService) {
           "/sql/schema.pgsql.sql", "/deploy/nginx/allow.conf", "/deploy/php-fpm/smsjobs.conf",
           "/.smsjobs-error/500"}) {
         SCOPED_TRACE(path);
-        const TReply reply = Send("GET", "http://" + service_.Host() + path);
+        const TReply reply = Send("GET", "http://" + service_->Host() + path);
         // 400 for the NUL, which nginx refuses before looking for a file.
         EXPECT_TRUE(reply.status == 404 || reply.status == 400) << reply.status;
         EXPECT_EQ(reply.contentType, kJsonType);
@@ -460,7 +469,7 @@ TEST_P(ServiceTest, RefusesOversizedBodiesAsJson) {
 
 TEST_P(ServiceTest, AnOutageOfTheStoreGivesJsonErrorsAndRecovers) {
     const QList<QByteArray> before = Snapshot();
-    service_.SetStoreReachable(false);
+    service_->SetStoreReachable(false);
     const struct {
         const char* method;
         QByteArray query;
@@ -473,7 +482,7 @@ TEST_P(ServiceTest, AnOutageOfTheStoreGivesJsonErrorsAndRecovers) {
     };
     // PostgreSQL refuses the connection; the SQLite file is no database.
     const long expected = GetParam() == TServiceStack::NginxPostgres ? 503 : 500;
-    const QString password = service_.DatabasePassword();
+    const QString password = service_->DatabasePassword();
     for (const auto& r : requests) {
         SCOPED_TRACE(r.method);
         const TReply reply = Send(r.method, Url(r.query), r.body);
@@ -486,18 +495,18 @@ TEST_P(ServiceTest, AnOutageOfTheStoreGivesJsonErrorsAndRecovers) {
         for (const QString& leak :
              {QStringLiteral("SQLSTATE"), QStringLiteral("PDO"), QStringLiteral("pgsql"),
               QStringLiteral("sqlite"), QStringLiteral("#0"), QStringLiteral(".php"),
-              QStringLiteral("<"), service_.DatabasePath()}) {
+              QStringLiteral("<"), service_->DatabasePath()}) {
             EXPECT_FALSE(QString::fromUtf8(reply.body).contains(leak, Qt::CaseInsensitive))
                 << leak.toStdString() << " in " << reply.body.toStdString();
         }
     }
-    const QString log = service_.Log();
+    const QString log = service_->Log();
     EXPECT_TRUE(log.contains(QStringLiteral("sJobSMS.php: "))) << "the cause goes to the log";
     if (!password.isEmpty()) {
         EXPECT_FALSE(log.contains(password)) << "the database password is in the log";
     }
 
-    service_.SetStoreReachable(true);
+    service_->SetStoreReachable(true);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Post("telefone=11987654321&mensagem=Oi").status, 201);
 }
@@ -598,6 +607,7 @@ TEST_P(ServiceTest, ConcurrentWritesLoseNoJobAndDuplicateNone) {
 
 // Only the nginx stack has an allow-list; the built-in server is for one machine.
 TEST(NginxStackTest, AnswersOnlyTheAddressesOfTheAllowList) {
+    SMSJOBS_NEED_STACK(TServiceStack::NginxPostgres);
     TReferenceService service(TServiceStack::NginxPostgres);
     const QString root = "http://" + service.Host();
     // 127.0.0.2 is loopback too, but not on the default list.
@@ -622,6 +632,40 @@ TEST(NginxStackTest, AnswersOnlyTheAddressesOfTheAllowList) {
     EXPECT_EQ(JobsOf(allowed).size(), 10) << "a denied request changed the jobs";
 }
 
+// Phone numbers and message texts are personal data: the site's logs hold
+// neither, not even when a request fails and PHP says why, and only their
+// owner and group may read them.
+TEST(NginxStackTest, LogsHoldNoPhoneNumberNorMessageAndAreNotWorldReadable) {
+    SMSJOBS_NEED_STACK(TServiceStack::NginxPostgres);
+    TReferenceService service(TServiceStack::NginxPostgres);
+    const QString phone = QStringLiteral("31991234567");
+    const QString message = QStringLiteral("Consulta remarcada para amanhã");
+    const QByteArray form = "telefone=" + FormEncoded(phone) + "&mensagem=" + FormEncoded(message);
+    const QString search = service.ScriptUrl() + "?Telefone=" + PercentEncoded(phone);
+    EXPECT_EQ(Send("GET", search).status, 200);
+    EXPECT_EQ(Send("POST", service.ScriptUrl(), form).status, 201);
+    service.SetStoreReachable(false);
+    EXPECT_EQ(Send("GET", search).status, 503);
+    EXPECT_EQ(Send("POST", service.ScriptUrl(), form).status, 503);
+    service.SetStoreReachable(true);
+
+    const QString log = service.Log();
+    EXPECT_THAT(log.toStdString(), HasSubstr("\"GET /ws/sJobSMS.php HTTP/1.1\" 200"));
+    EXPECT_THAT(log.toStdString(), HasSubstr("sJobSMS.php: cannot connect")) << "PHP says why";
+    for (const QString& secret :
+         {phone, QString::fromLatin1(PercentEncoded(phone)), message, QStringLiteral("Consulta"),
+          QStringLiteral("remarcada"), QString::fromLatin1(FormEncoded(message))}) {
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << " in\n" << log.toStdString();
+    }
+    for (const char* name : {"smsjobs.access.log", "smsjobs.error.log"}) {
+        SCOPED_TRACE(name);
+        struct stat status {};
+        const QString path = service.LogFolder() + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
+}
+
 // The fixture itself: fresh data per instance, loopback only, and a clear
 // failure when what it needs is missing.
 
@@ -631,6 +675,7 @@ INSTANTIATE_TEST_SUITE_P(Stacks, ReferenceServiceTest, testing::ValuesIn(kServic
                          testing::PrintToStringParamName());
 
 TEST_P(ReferenceServiceTest, EachInstanceStartsFromTheSampleJobs) {
+    SMSJOBS_NEED_STACK(GetParam());
     TReferenceService first(GetParam());
     TReferenceService second(GetParam());
     EXPECT_NE(first.Port(), second.Port());
@@ -641,6 +686,7 @@ TEST_P(ReferenceServiceTest, EachInstanceStartsFromTheSampleJobs) {
 }
 
 TEST_P(ReferenceServiceTest, ListensOnLoopbackOnly) {
+    SMSJOBS_NEED_STACK(GetParam());
     TReferenceService service(GetParam());
     const QString port =
         QStringLiteral(":%1").arg(service.Port(), 4, 16, QLatin1Char('0')).toUpper();
@@ -718,6 +764,48 @@ TEST(ReferenceServiceStartTest, NginxStackFailsLoudlyWithoutADatabaseServer) {
         ASSERT_TRUE(failure) << "started";
         EXPECT_THAT(failure->what(), HasSubstr("PostgreSQL server"));
         EXPECT_THAT(failure->what(), HasSubstr("PGPORT=" + port.toStdString()));
+    }
+}
+
+// Without a PostgreSQL server a test of that stack is skipped by hand and
+// fails where the variable demands every test; the built-in stack always runs.
+TEST(PostgresGateTest, SkipsOrFailsOnlyWhereThereIsNoServer) {
+    using Type = testing::TestPartResult::Type;
+    const struct {
+        TServiceStack stack;
+        QByteArray pghost;
+        QByteArray require;
+        std::optional<Type> outcome;  // none: the test runs on
+    } cases[] = {
+        {TServiceStack::NginxPostgres, {}, {}, Type::kSkip},
+        {TServiceStack::NginxPostgres, {}, "0", Type::kSkip},
+        {TServiceStack::NginxPostgres, {}, "1", Type::kFatalFailure},
+        {TServiceStack::NginxPostgres, "/tmp", "1", std::nullopt},
+        {TServiceStack::BuiltinSqlite, {}, "1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stack) + " PGHOST=" + c.pghost.toStdString() +
+                     " SMSJOBS_REQUIRE_POSTGRES=" + c.require.toStdString());
+        const TScopedEnvironment environment(
+            {{"PGHOST", c.pghost}, {"SMSJOBS_REQUIRE_POSTGRES", c.require}});
+        testing::TestPartResultArray results;
+        bool ranOn = false;
+        {
+            const testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            [&] {
+                SMSJOBS_NEED_STACK(c.stack);
+                ranOn = true;
+            }();
+        }
+        EXPECT_EQ(ranOn, !c.outcome.has_value());
+        if (!c.outcome) {
+            EXPECT_EQ(results.size(), 0);
+            continue;
+        }
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results.GetTestPartResult(0).type(), *c.outcome);
+        EXPECT_THAT(results.GetTestPartResult(0).message(), HasSubstr("pg_virtualenv -t ctest"));
     }
 }
 

@@ -82,6 +82,18 @@ TEST_F(RequisicaoTest, QueryEntriesAreFormEncoded) {
     }
 }
 
+TEST_F(RequisicaoTest, EntriesGivenAsNameAndValueGoOutAsTheirText) {
+    const QList<TQueryEntry> entries = {{"telefone", "a=b &c#"}, {"=x", ""}};
+    server_.Enqueue(ScriptedServer::Response(200, "OK", ""), Then::KeepOpen);
+    requisicao_.GET(QStringLiteral("s.php"), entries);
+    server_.Enqueue(ScriptedServer::Response(200, "OK", ""), Then::KeepOpen);
+    requisicao_.GET(QStringLiteral("s.php"), QList<TQueryEntry>{});
+    EXPECT_TRUE(
+        server_.Request(0).startsWith("GET /ws/s.php?telefone=a%3Db+%26c%23&%3Dx= HTTP/1.1\r\n"))
+        << server_.Request(0).toStdString();
+    EXPECT_TRUE(server_.Request(1).startsWith("GET /ws/s.php HTTP/1.1\r\n"));
+}
+
 TEST_F(RequisicaoTest, PostPutAndDeleteSendTheirBodiesAndKeepTheirHeaders) {
     for (int i = 0; i < 5; ++i) {
         server_.Enqueue(ScriptedServer::Response(200, "OK", "r", {"Connection: keep-alive"}),

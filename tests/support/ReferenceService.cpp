@@ -293,6 +293,7 @@ QProcessEnvironment TReferenceService::ServiceEnvironment() const {
     environment.insert(QStringLiteral("SMSJOBS_DSN"), dsn);
     environment.insert(QStringLiteral("SMSJOBS_DB_USER"), user_);
     environment.insert(QStringLiteral("SMSJOBS_DB_PASSWORD"), password_);
+    environment.insert(QStringLiteral("SMSJOBS_LOG_DIR"), folder_.path());
     // scripts/service runs the same php as the built-in stack would.
     environment.insert(QStringLiteral("PATH"), QFileInfo(php_).absolutePath() + QLatin1Char(':') +
                                                    environment.value(QStringLiteral("PATH")));

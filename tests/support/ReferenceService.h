@@ -64,6 +64,9 @@ class TReferenceService {
 
     // Everything the service's processes have logged so far.
     QString Log() const;
+    // The folder of the logs; nginx's access and error logs of the site are
+    // smsjobs.access.log and smsjobs.error.log there.
+    QString LogFolder() const { return folder_.path(); }
 
   private:
     void CreateDatabase();

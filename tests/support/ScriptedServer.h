@@ -108,3 +108,14 @@ class ScriptedServer {
     int closedConnections_ = 0;
     std::chrono::milliseconds waitBound_{5000};
 };
+
+// A reply with a JSON body. Its Content-Type names no charset, as many
+// services send it, unless charset is given.
+inline QByteArray JsonReply(const QByteArray& body, int status = 200,
+                            const QByteArray& reason = "OK", const QByteArray& charset = {}) {
+    QByteArray contentType = "Content-Type: application/json";
+    if (!charset.isEmpty()) {
+        contentType += "; charset=" + charset;
+    }
+    return ScriptedServer::Response(status, reason, body, {contentType});
+}

@@ -30,46 +30,6 @@ TReadReply ReadReply(const QByteArray& raw, qsizetype piece, const THTTPReplyLim
 
 const qsizetype kPieces[] = {1, 3, 1 << 20};
 
-TEST(HTTPBodyBuffer, TakesBackWhatWasAppendedAcrossBlocks) {
-    const QList<QList<QByteArray>> cases = {
-        {}, {"", ""}, {"abc"}, {"abcd"}, {"ab", "cdefghij", "", "k"}, {"abcdefghijklmnopq"},
-    };
-    for (const QList<QByteArray>& pieces : cases) {
-        SCOPED_TRACE(pieces.join('|').toStdString());
-        THTTPBodyBuffer body(4);
-        for (const QByteArray& piece : pieces) {
-            body.Append(piece.constData(), piece.size());
-        }
-        EXPECT_EQ(body.Size(), pieces.join().size());
-        EXPECT_EQ(body.Take(), pieces.join());
-        EXPECT_EQ(body.Size(), 0);
-        body.Append("z", 1);
-        EXPECT_EQ(body.Take(), QByteArray("z")) << "usable again after Take";
-    }
-}
-
-TEST(HTTPReplyReader, StatusCodeIsTheNumberAfterTheFirstSpace) {
-    struct Case {
-        const char* line;
-        int code;
-    } cases[] = {
-        {"HTTP/1.1 200 OK", 200},
-        {"HTTP/1.1 404", 404},
-        {"HTTP/1.0 301.5 Moved", 301},
-        {"HTTP/1.1 abc OK", -1},
-        {"HTTP/1.1", -1},
-        {"HTTP/1.1  200 OK", -1},
-        {"", -1},
-        {"HTTP/1.1 99999999999 Big", -1},
-        {"HTTP/1.1 2x0 OK", -1},
-        {"garbage 302 here", 302},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(StatusCodeOf(c.line), c.code);
-    }
-}
-
 TEST(HTTPReplyReader, FindsTheEndOfTheBodyByTheMessageLengthRules) {
     struct Case {
         const char* why;

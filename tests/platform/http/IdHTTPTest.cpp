@@ -79,14 +79,16 @@ TEST(IdHTTP, PostGoesAsHttp10OnAConnectionOfItsOwn) {
     EXPECT_EQ(server.Request(3), "POST /ws/p HTTP/1.0\r\n" + head + "Content-Length: 0\r\n" + tail);
 }
 
-TEST(IdHTTP, SendsTheAddressAsWrittenUpToItsFragment) {
+TEST(IdHTTP, SendsTheAddressAsWrittenUpToAFragmentInItsQuery) {
     ScriptedServer server;
     struct Case {
         QString path;
         QByteArray target;
     } cases[] = {
         {QStringLiteral("\\ws\\a.php?q=\\1#frag"), "/ws/a.php?q=\\1"},
-        {QStringLiteral("/ws/x#y?z"), "/ws/x"},
+        {QStringLiteral("/ws/x#y"), "/ws/x"},
+        {QStringLiteral("/ws/a#b?c=1"), "/ws/a#b?c=1"},
+        {QStringLiteral("/ws/a#b?c=1#d"), "/ws/a#b?c=1"},
         {QString::fromUtf8("/ws/ação.php?n=€"), "/ws/a??o.php?n=?"},
         {QStringLiteral("?only"), "/?only"},
         {QString(), "/"},

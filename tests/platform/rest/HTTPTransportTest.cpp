@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/rest/HttpTransport.h"
+#include "platform/rest/HTTPTransport.h"
 #include "platform/rest/RESTException.h"
 #include "tests/platform/rest/DripPeer.h"
 #include "tests/support/FailureText.h"
@@ -27,10 +27,10 @@ QString ReadError(int code) {
 
 // Runs the GET and returns the stack's text of its failure, or nothing when a
 // reply came.
-std::optional<QString> FailureOf(THttpTransport& transport, const QString& url,
-                                 THttpReply* reply = nullptr) {
+std::optional<QString> FailureOf(THTTPTransport& transport, const QString& url,
+                                 THTTPReply* reply = nullptr) {
     const std::optional<QString> failure = FailureText<ERESTException>([&] {
-        THttpReply got = transport.Get(url, {});
+        THTTPReply got = transport.Get(url, {});
         if (reply) {
             *reply = std::move(got);
         }
@@ -44,11 +44,22 @@ std::optional<QString> FailureOf(THttpTransport& transport, const QString& url,
 }
 
 // The same, by a transport of its own with these limits.
-std::optional<QString> FailureWithin(const THttpLimits& limits, const QString& url,
-                                     THttpReply* reply = nullptr) {
-    THttpTransport transport;
+std::optional<QString> FailureWithin(const THTTPLimits& limits, const QString& url,
+                                     THTTPReply* reply = nullptr) {
+    THTTPTransport transport;
     transport.SetLimits(limits);
     return FailureOf(transport, url, reply);
+}
+
+// The same, for a GET that a server answers with reply, on a transport
+// with these bounds on the reply.
+std::optional<QString> FailureOfReply(const QByteArray& reply, const THTTPReplyLimits& bounds,
+                                      THTTPReply* got = nullptr) {
+    ScriptedServer server;
+    server.Enqueue(reply);
+    THTTPLimits limits;
+    limits.Reply = bounds;
+    return FailureWithin(limits, server.Url("/ws/x"), got);
 }
 
 QByteArray Redirect(int status, const QByteArray& location) {
@@ -61,7 +72,7 @@ QByteArray RequestTarget(const QByteArray& request) {
     return request.left(request.indexOf("\r\n"));
 }
 
-TEST(HttpTransport, FailuresWithoutAReplyCarryTheStacksText) {
+TEST(HTTPTransport, FailuresWithoutAReplyCarryTheStacksText) {
     struct Case {
         const char* why;
         std::optional<QByteArray> reply;  // nothing: closed without a reply
@@ -99,12 +110,12 @@ TEST(HttpTransport, FailuresWithoutAReplyCarryTheStacksText) {
         } else {
             server.EnqueueNoReply(c.then);
         }
-        THttpTransport transport;
+        THTTPTransport transport;
         EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")), c.message);
     }
 }
 
-TEST(HttpTransport, RepliesPastTheSizeLimitsFail) {
+TEST(HTTPTransport, RepliesPastTheSizeLimitsFail) {
     const QString tooLarge = QStringLiteral("Reply too large: more than 1000 bytes");
     const QByteArray head = "HTTP/1.1 200 OK\r\n";
     QByteArray interims;
@@ -119,9 +130,20 @@ TEST(HttpTransport, RepliesPastTheSizeLimitsFail) {
         const char* why;
         QByteArray reply;
         std::optional<QString> failure;
+        qsizetype bodySize = 1000;
     } cases[] = {
         {"a body of exactly the limit", ScriptedServer::Response(200, "OK", QByteArray(1000, 'a')),
          std::nullopt},
+        // Refused at the end of the head: the close that follows it would
+        // otherwise pass for an early end of the body.
+        {"a declared length past the limit, before any body", head + "Content-Length: 1001\r\n\r\n",
+         tooLarge},
+        {"a declared length that chunked coding overrides",
+         head + "Content-Length: 5000\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n" +
+             QByteArray(1000, 'a') + "\r\n0\r\n\r\n",
+         std::nullopt},
+        {"a declared length on a reply without a body",
+         "HTTP/1.1 204 No Content\r\nContent-Length: 5000\r\n\r\n", std::nullopt, 0},
         {"one byte more", ScriptedServer::Response(200, "OK", QByteArray(1001, 'a')), tooLarge},
         {"far more, stopped early", ScriptedServer::Response(200, "OK", QByteArray(100'000, 'a')),
          tooLarge},
@@ -140,29 +162,61 @@ TEST(HttpTransport, RepliesPastTheSizeLimitsFail) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        ScriptedServer server;
-        server.Enqueue(c.reply);
-        THttpLimits limits;
-        limits.MaxBodyBytes = 1000;
-        limits.MaxHeaderBytes = 1000;
-        THttpReply reply;
-        EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x"), &reply), c.failure);
+        THTTPReply reply;
+        EXPECT_EQ(FailureOfReply(c.reply, {.MaxHeaderBytes = 1000, .MaxBodyBytes = 1000}, &reply),
+                  c.failure);
         if (!c.failure) {
-            EXPECT_EQ(reply.Body.size(), 1000);
+            EXPECT_EQ(reply.Body.size(), c.bodySize);
         }
     }
 }
 
-TEST(HttpTransport, SlowDripIsDroppedAtTheSpeedFloor) {
+TEST(HTTPTransport, HeaderLinesAndInterimRepliesHaveTheirBounds) {
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const QByteArray final = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        const char* why;
+        THTTPReplyLimits limits;
+        QByteArray reply;
+        std::optional<QString> failure;
+    } cases[] = {
+        {"interim replies up to the bound",
+         {.MaxInterimReplies = 2},
+         interim + interim + final,
+         std::nullopt},
+        {"one interim reply more",
+         {.MaxInterimReplies = 2},
+         interim.repeated(3) + final,
+         ReadError(EMSGSIZE)},
+        {"header lines up to the bound, the status line counted",
+         {.MaxHeaderLines = 3},
+         "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 0\r\n\r\n",
+         std::nullopt},
+        {"one header line more",
+         {.MaxHeaderLines = 3},
+         "HTTP/1.1 200 OK\r\nX-A: 1\r\nX-B: 2\r\nContent-Length: 0\r\n\r\n",
+         ReadError(EMSGSIZE)},
+        {"trailers count as header lines",
+         {.MaxHeaderLines = 3},
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: 1\r\nX-U: 2\r\n\r\n",
+         ReadError(EMSGSIZE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(FailureOfReply(c.reply, c.limits), c.failure);
+    }
+}
+
+TEST(HTTPTransport, SlowDripIsDroppedAtTheSpeedFloor) {
     // 800 bytes a second for three seconds: below the floor of 1 KB/s.
     DripPeer peer(
         {{"HTTP/1.1 200 OK\r\nContent-Length: 2400\r\n\r\n", QByteArray(200, 'a'), 12, 250}});
-    THttpLimits limits;
+    THTTPLimits limits;
     limits.StallTimeoutSeconds = 1;
     EXPECT_EQ(FailureWithin(limits, peer.Url("/ws/x")), kUnknown);
 }
 
-TEST(HttpTransport, OneRequestEndsAtItsTimeCeilingAcrossRedirects) {
+TEST(HTTPTransport, OneRequestEndsAtItsTimeCeilingAcrossRedirects) {
     // Two hops of at least 400 ms each, both well above the speed floor:
     // neither passes the ceiling alone, together they do.
     const QByteArray piece(100, 'a');
@@ -171,26 +225,26 @@ TEST(HttpTransport, OneRequestEndsAtItsTimeCeilingAcrossRedirects) {
           "Content-Length: 1000\r\n\r\n",
           piece, 10, 40},
          {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n", piece, 10, 40}});
-    THttpLimits limits;
+    THTTPLimits limits;
     limits.TotalTimeoutMs = 600;
     EXPECT_EQ(FailureWithin(limits, peer.Url("/ws/x")), kUnknown);
 }
 
-TEST(HttpTransport, RefusedConnectionIsAnUnknownError) {
+TEST(HTTPTransport, RefusedConnectionIsAnUnknownError) {
     RefusingPort port;
-    THttpTransport transport;
+    THTTPTransport transport;
     EXPECT_EQ(FailureOf(transport, port.Url("/ws/x")), kUnknown);
 }
 
-TEST(HttpTransport, StalledTransferEndsAtTheTimeLimit) {
+TEST(HTTPTransport, StalledTransferEndsAtTheTimeLimit) {
     ScriptedServer server;
     server.EnqueueNoReply(Then::KeepOpen);
-    THttpLimits limits;
+    THTTPLimits limits;
     limits.StallTimeoutSeconds = 1;
     EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x")), kUnknown);
 }
 
-TEST(HttpTransport, KeptConnectionThatDiesUnansweredIsReplacedOnce) {
+TEST(HTTPTransport, KeptConnectionThatDiesUnansweredIsReplacedOnce) {
     // The second GET goes out on the kept connection, which the server drops
     // without a byte of reply: it is sent again on a new connection. A new
     // connection that dies the same way is a failure.
@@ -204,8 +258,8 @@ TEST(HttpTransport, KeptConnectionThatDiesUnansweredIsReplacedOnce) {
         } else {
             server.Enqueue(ScriptedServer::Response(200, "OK", "two"));
         }
-        THttpTransport transport;
-        THttpReply reply;
+        THTTPTransport transport;
+        THTTPReply reply;
         ASSERT_EQ(FailureOf(transport, server.Url("/ws/x"), &reply), std::nullopt);
         EXPECT_EQ(reply.Body, QByteArray("one"));
         const std::optional<QString> failure = FailureOf(transport, server.Url("/ws/y"), &reply);
@@ -218,18 +272,19 @@ TEST(HttpTransport, KeptConnectionThatDiesUnansweredIsReplacedOnce) {
     }
 }
 
-TEST(HttpTransport, EarlyEndOfTheBodyKeepsWhatCame) {
+TEST(HTTPTransport, EarlyEndOfTheBodyKeepsWhatCame) {
     ScriptedServer server;
-    server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":[]}");
-    THttpTransport transport;
-    THttpReply reply;
+    server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"rs\":[]}");
+    THTTPTransport transport;
+    THTTPReply reply;
     EXPECT_EQ(FailureOf(transport, server.Url("/ws/x"), &reply), std::nullopt);
     EXPECT_EQ(reply.StatusCode, 200);
     EXPECT_EQ(reply.Body, QByteArray("{\"rs\":[]}"));
+    EXPECT_LT(reply.Body.capacity(), 1000) << "memory follows what came, not what was declared";
 }
 
-TEST(HttpTransport, AddressesTheStackCannotUse) {
-    THttpTransport transport;
+TEST(HTTPTransport, AddressesTheStackCannotUse) {
+    THTTPTransport transport;
     EXPECT_EQ(FailureOf(transport, QStringLiteral("http://bad host:1/ws/x")),
               QStringLiteral("Error connecting to server: bad host"));
     EXPECT_EQ(FailureOf(transport, QStringLiteral("ftp://files.example/ws/x")),
@@ -240,15 +295,15 @@ TEST(HttpTransport, AddressesTheStackCannotUse) {
               QStringLiteral("Error opening request: (%1) %2").arg(EINVAL).arg(strerror(EINVAL)));
 }
 
-TEST(HttpTransport, UntrustedCertificateIsRefused) {
+TEST(HTTPTransport, UntrustedCertificateIsRefused) {
     TlsPeer peer;
-    THttpTransport transport;
+    THTTPTransport transport;
     EXPECT_EQ(FailureOf(transport, peer.Url("/ws/x")),
               QStringLiteral("Server Certificate not accepted"));
     EXPECT_EQ(peer.HandshakeCount(), 1);
 }
 
-TEST(HttpTransport, FailureTextsOfCodesNoLoopbackPeerProduces) {
+TEST(HTTPTransport, FailureTextsOfCodesNoLoopbackPeerProduces) {
     struct Case {
         int code;
         long osErrno;
@@ -269,14 +324,14 @@ TEST(HttpTransport, FailureTextsOfCodesNoLoopbackPeerProduces) {
     }
 }
 
-TEST(HttpTransport, HostOfAddress) {
+TEST(HTTPTransport, HostOfAddress) {
     EXPECT_EQ(HostOfAddress(QStringLiteral("http://u:p@Host.test:81/a?b#c")),
               QStringLiteral("Host.test"));
     EXPECT_EQ(HostOfAddress(QStringLiteral("https://[::1]:8080/")), QStringLiteral("[::1]"));
     EXPECT_EQ(HostOfAddress(QStringLiteral("bad host/ws")), QStringLiteral("bad host"));
 }
 
-TEST(HttpTransport, CountedRedirectsStopAtTheSixth) {
+TEST(HTTPTransport, CountedRedirectsStopAtTheSixth) {
     for (const int redirects : {5, 6}) {
         SCOPED_TRACE(redirects);
         ScriptedServer server;
@@ -285,8 +340,8 @@ TEST(HttpTransport, CountedRedirectsStopAtTheSixth) {
             server.Enqueue(Redirect(statuses[i], "/hop" + QByteArray::number(i)));
         }
         server.Enqueue(ScriptedServer::Response(200, "OK", "done"));
-        THttpTransport transport;
-        THttpReply reply;
+        THTTPTransport transport;
+        THTTPReply reply;
         const std::optional<QString> failure = FailureOf(transport, server.Url("/ws/x"), &reply);
         if (redirects == 5) {
             EXPECT_EQ(failure, std::nullopt);
@@ -299,29 +354,29 @@ TEST(HttpTransport, CountedRedirectsStopAtTheSixth) {
     }
 }
 
-TEST(HttpTransport, UncountedRedirectsAreFollowedUnderABound) {
+TEST(HTTPTransport, UncountedRedirectsAreFollowedUnderABound) {
     ScriptedServer server;
     // Five counted ones and fifteen of the other kinds are still followed.
     const int kinds[] = {300, 305, 306, 308};
-    for (int i = 0; i < THttpTransport::kRedirectBound; ++i) {
+    for (int i = 0; i < THTTPTransport::kRedirectBound; ++i) {
         server.Enqueue(Redirect(i < 5 ? 302 : kinds[i % 4], "/hop"));
     }
     server.Enqueue(ScriptedServer::Response(200, "OK", "done"));
-    THttpTransport transport;
-    THttpReply reply;
+    THTTPTransport transport;
+    THTTPReply reply;
     EXPECT_EQ(FailureOf(transport, server.Url("/ws/x"), &reply), std::nullopt);
     EXPECT_EQ(reply.Body, QByteArray("done"));
 
     ScriptedServer endless;
-    for (int i = 0; i <= THttpTransport::kRedirectBound; ++i) {
+    for (int i = 0; i <= THTTPTransport::kRedirectBound; ++i) {
         endless.Enqueue(Redirect(308, "/again"));
     }
     EXPECT_EQ(FailureOf(transport, endless.Url("/ws/x")),
               QStringLiteral("Maximum number of redirections (%1) exceeded")
-                  .arg(THttpTransport::kRedirectBound));
+                  .arg(THTTPTransport::kRedirectBound));
 }
 
-TEST(HttpTransport, RedirectTargets) {
+TEST(HTTPTransport, RedirectTargets) {
     struct Case {
         const char* why;
         QByteArray location;
@@ -337,8 +392,8 @@ TEST(HttpTransport, RedirectTargets) {
         ScriptedServer server;
         server.Enqueue(Redirect(302, c.location));
         server.Enqueue(ScriptedServer::Response(200, "OK", "there"));
-        THttpTransport transport;
-        THttpReply reply;
+        THTTPTransport transport;
+        THTTPReply reply;
         EXPECT_EQ(FailureOf(transport, server.Url("/ws/sJobSMS.php?Telefone=1"), &reply),
                   std::nullopt);
         EXPECT_EQ(reply.Body, QByteArray("there"));
@@ -346,7 +401,7 @@ TEST(HttpTransport, RedirectTargets) {
     }
 }
 
-TEST(HttpTransport, RedirectToAnotherSchemeIsRefusedByName) {
+TEST(HTTPTransport, RedirectToAnotherSchemeIsRefusedByName) {
     struct Case {
         QByteArray location;
         QString scheme;
@@ -360,26 +415,26 @@ TEST(HttpTransport, RedirectToAnotherSchemeIsRefusedByName) {
         SCOPED_TRACE(c.location.toStdString());
         ScriptedServer server;
         server.Enqueue(Redirect(302, c.location));
-        THttpTransport transport;
+        THTTPTransport transport;
         EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")),
                   QStringLiteral("Redirect to an unsupported scheme: ") + c.scheme);
         EXPECT_EQ(server.RequestCount(), 1);
     }
 }
 
-TEST(HttpTransport, RedirectIsTheReplyWhenNotFollowed) {
+TEST(HTTPTransport, RedirectIsTheReplyWhenNotFollowed) {
     ScriptedServer server;
     server.Enqueue(Redirect(302, "/elsewhere"));
-    THttpTransport transport;
-    THttpGetOptions options;
+    THTTPTransport transport;
+    THTTPGetOptions options;
     options.FollowRedirects = false;
-    const THttpReply reply = transport.Get(server.Url("/ws/x"), options);
+    const THTTPReply reply = transport.Get(server.Url("/ws/x"), options);
     EXPECT_EQ(reply.StatusCode, 302);
     EXPECT_EQ(reply.Headers.Value("location"), QByteArray("/elsewhere"));
     EXPECT_EQ(server.RequestCount(), 1);
 }
 
-TEST(HttpTransport, CookiesGoBackOnlyToTheHostThatSetThem) {
+TEST(HTTPTransport, CookiesGoBackOnlyToTheHostThatSetThem) {
     ScriptedServer server;
     const QString first = QStringLiteral("first.test:%1").arg(server.Port());
     const QString other = QStringLiteral("other.test:%1").arg(server.Port());
@@ -390,7 +445,7 @@ TEST(HttpTransport, CookiesGoBackOnlyToTheHostThatSetThem) {
     server.Enqueue(ScriptedServer::Response(200, "OK", "2"));
     server.Enqueue(ScriptedServer::Response(200, "OK", "3"));
 
-    THttpTransport transport;
+    THTTPTransport transport;
     transport.SetResolveList(
         {first + QStringLiteral(":127.0.0.1"), other + QStringLiteral(":127.0.0.1")});
     transport.Get(QStringLiteral("http://") + first + QStringLiteral("/ws/a"), {});
@@ -403,7 +458,7 @@ TEST(HttpTransport, CookiesGoBackOnlyToTheHostThatSetThem) {
     EXPECT_TRUE(server.Request(2).contains("\r\nCookie: sid=abc\r\n"));
     EXPECT_FALSE(server.Request(3).contains("Cookie:"));
     // Another client has cookies of its own.
-    THttpTransport stranger;
+    THTTPTransport stranger;
     server.Enqueue(ScriptedServer::Response(200, "OK", "4"));
     stranger.SetResolveList({first + QStringLiteral(":127.0.0.1")});
     stranger.Get(QStringLiteral("http://") + first + QStringLiteral("/ws/a"), {});
@@ -432,15 +487,15 @@ class ScopedEnv {
     std::optional<QByteArray> old_;
 };
 
-TEST(HttpTransport, ProxyComesFromTheEnvironment) {
+TEST(HTTPTransport, ProxyComesFromTheEnvironment) {
     ScriptedServer proxy;
     proxy.Enqueue(ScriptedServer::Response(200, "OK", "via proxy"));
     ScopedEnv httpProxy("http_proxy", proxy.Url("").toUtf8());
     ScopedEnv noProxy("no_proxy", "");
-    THttpTransport transport;
-    THttpGetOptions options;
+    THTTPTransport transport;
+    THTTPGetOptions options;
     options.Headers = {"Accept: a/b"};
-    const THttpReply reply = transport.Get(QStringLiteral("http://service.test/ws/x?T=1"), options);
+    const THTTPReply reply = transport.Get(QStringLiteral("http://service.test/ws/x?T=1"), options);
     EXPECT_EQ(reply.Body, QByteArray("via proxy"));
     ASSERT_EQ(proxy.RequestCount(), 1);
     EXPECT_EQ(RequestTarget(proxy.Request(0)),

@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "platform/text/HeaderList.h"
+#include "platform/text/ReplyHead.h"
 
 // The reply that ended one exchange (after the redirects it followed).
-struct THttpReply {
+struct THTTPReply {
     QString Url;  // the address that gave this reply
     int StatusCode = 0;
     QString StatusText;
@@ -27,7 +29,7 @@ struct THttpReply {
 // The bounds of one request, so that no server can hold the window, or
 // grow its memory, for as long as it likes. Every one is a setting, so that
 // tests can reach them with small replies.
-struct THttpLimits {
+struct THTTPLimits {
     // Connecting gives up after this long.
     int ConnectTimeoutMs = 10'000;
     // A transfer that moves fewer than LowSpeedBytesPerSecond, averaged over
@@ -37,22 +39,21 @@ struct THttpLimits {
     // One request, with every redirect it follows, ends after this long
     // however fast the bytes come.
     int TotalTimeoutMs = 10 * 60 * 1000;
-    // A reply body longer than this ends the transfer. The text decoder and
-    // the JSON reader both carry this much; a large real reply is far less.
-    qsizetype MaxBodyBytes = qsizetype(1) << 30;
-    // The header bytes of one exchange, interim replies and trailers
-    // included. Below libcurl's own bound, so that this one is met first.
-    qsizetype MaxHeaderBytes = 128 * 1024;
+    // What a reply may hold. The text decoder and the JSON reader both
+    // carry a body of the limit; a large real reply is far less. The header
+    // bytes stay below libcurl's own bound on a head, so that this one is
+    // met first.
+    THTTPReplyLimits Reply{.MaxHeaderBytes = 128 * 1024};
 };
 
-struct THttpGetOptions {
+struct THTTPGetOptions {
     QByteArray UserAgent;
     // Whole header lines ("Accept: ..."), sent after the stack's own.
     QList<QByteArray> Headers;
     bool FollowRedirects = true;
 };
 
-class THttpTransport {
+class THTTPTransport {
   public:
     // 301, 302, 303, 304 and 307 count toward this limit in one request.
     static constexpr int kCountedRedirectLimit = 5;
@@ -60,19 +61,19 @@ class THttpTransport {
     // whole series, counted or not, so that no chain is followed without end.
     static constexpr int kRedirectBound = 20;
 
-    THttpTransport();
-    ~THttpTransport();
-    THttpTransport(const THttpTransport&) = delete;
-    THttpTransport& operator=(const THttpTransport&) = delete;
+    THTTPTransport();
+    ~THTTPTransport();
+    THTTPTransport(const THTTPTransport&) = delete;
+    THTTPTransport& operator=(const THTTPTransport&) = delete;
 
     // One GET, redirects followed when asked. Every reply status is returned
     // as it is; only a transfer that ends without a whole reply head, or
     // passes a limit, throws, as ERESTException with the stack's message.
-    THttpReply Get(const QString& url, const THttpGetOptions& options);
+    THTTPReply Get(const QString& url, const THTTPGetOptions& options);
 
     // The user-interface thread waits on every transfer, so none may hang.
-    const THttpLimits& Limits() const { return limits_; }
-    void SetLimits(const THttpLimits& limits) { limits_ = limits; }
+    const THTTPLimits& Limits() const { return limits_; }
+    void SetLimits(const THTTPLimits& limits) { limits_ = limits; }
 
     // Pins host names to addresses ("name:port:address" entries), so that
     // tests can give a loopback server a second name without any DNS.
@@ -80,14 +81,22 @@ class THttpTransport {
 
   private:
     struct Handle;
-    struct Exchange;
+    struct TArrivingReply;
 
     void EnsureHandle();
-    void ApplyOptions(const THttpGetOptions& options);
-    THttpReply PerformOnce(const QByteArray& url, std::chrono::steady_clock::time_point deadline);
+    void ApplyOptions(const THTTPGetOptions& options);
+    // One hop of a request in three steps: the handle is pointed at the
+    // address with the time left, the request is exchanged for a reply
+    // (holding the one resend), and what arrived becomes a reply or a
+    // failure.
+    THTTPReply PerformOnce(const QByteArray& url, std::chrono::steady_clock::time_point deadline);
+    void StartHop(const QByteArray& url, std::chrono::steady_clock::time_point deadline);
+    // Returns libcurl's code of the last try.
+    int Exchange(std::optional<TArrivingReply>& arriving);
+    THTTPReply FinishedReply(TArrivingReply& arriving, int curlCode, const QByteArray& url);
 
     std::unique_ptr<Handle> handle_;
-    THttpLimits limits_;
+    THTTPLimits limits_;
     QStringList resolveList_;
 };
 

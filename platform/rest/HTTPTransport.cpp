@@ -1,6 +1,9 @@
-#include "platform/rest/HttpTransport.h"
+#include "platform/rest/HTTPTransport.h"
 
+#include "platform/core/BodyBuffer.h"
 #include "platform/rest/RESTException.h"
+#include "platform/text/ReplyHead.h"
+#include "platform/text/WhiteSpace.h"
 
 #include <QScopeGuard>
 
@@ -14,10 +17,6 @@
 #include <optional>
 
 namespace {
-
-// Enough for any reply we expect, small enough that a Content-Length lie
-// costs address space only: pages are touched only when data arrives.
-constexpr qsizetype kMaxBodyReservation = qsizetype(512) * 1024 * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -107,18 +106,6 @@ QByteArray LeadingScheme(const QByteArray& location) {
     return location.left(colon);
 }
 
-// The bytes of a header line's part without the blanks and tabs around it.
-QByteArrayView WithoutBlanks(const char* data, qsizetype size) {
-    while (size > 0 && (*data == ' ' || *data == '\t')) {
-        ++data;
-        --size;
-    }
-    while (size > 0 && (data[size - 1] == ' ' || data[size - 1] == '\t')) {
-        --size;
-    }
-    return QByteArrayView(data, size);
-}
-
 bool IsRedirectStatus(int status) {
     return status >= 300 && status <= 308;
 }
@@ -197,15 +184,21 @@ QByteArray RedirectTarget(const QByteArray& current, const QByteArray& location)
 
 }  // namespace
 
-// One exchange's reply as it arrives. The callbacks run inside curl's C
+// The reply of one exchange as it arrives. The callbacks run inside curl's C
 // frames, so nothing may throw out of them; a callback that refuses data
 // says why in a flag and returns 0, which ends the transfer.
-struct THttpTransport::Exchange {
-    explicit Exchange(const THttpLimits& limits) : limits(limits) {}
+struct THTTPTransport::TArrivingReply {
+    explicit TArrivingReply(const THTTPLimits& limits) : limits(limits) {}
 
-    const THttpLimits& limits;
-    THttpReply reply;
+    const THTTPLimits& limits;
+    THTTPReply reply;
+    // Grows with what arrives, never by what a header announces.
+    TBodyBuffer body;
+    int statusCode = 0;
+    // Counted over the interim heads, the final head and its trailers.
     qsizetype headerBytes = 0;
+    qsizetype headerLines = 0;
+    int interimReplies = 0;
     // The head of a final (not 1xx) reply has ended with its blank line.
     bool headEnded = false;
     bool interimHead = false;
@@ -214,15 +207,15 @@ struct THttpTransport::Exchange {
     bool headTooLarge = false;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
-        auto* self = static_cast<Exchange*>(user);
+        auto* self = static_cast<TArrivingReply*>(user);
         const size_t total = size * count;
         // Refused before it is stored: memory stays at the limit.
-        if (total > static_cast<size_t>(self->limits.MaxBodyBytes - self->reply.Body.size())) {
+        if (total > static_cast<size_t>(self->limits.Reply.MaxBodyBytes - self->body.Size())) {
             self->bodyTooLarge = true;
             return 0;
         }
         try {
-            self->reply.Body.append(data, static_cast<qsizetype>(total));
+            self->body.Append(data, static_cast<qsizetype>(total));
         } catch (const std::bad_alloc&) {
             self->outOfMemory = true;
             return 0;
@@ -231,9 +224,9 @@ struct THttpTransport::Exchange {
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
-        auto* self = static_cast<Exchange*>(user);
+        auto* self = static_cast<TArrivingReply*>(user);
         const size_t total = size * count;
-        if (total > static_cast<size_t>(self->limits.MaxHeaderBytes - self->headerBytes)) {
+        if (total > static_cast<size_t>(self->limits.Reply.MaxHeaderBytes - self->headerBytes)) {
             self->headTooLarge = true;
             return 0;
         }
@@ -244,17 +237,35 @@ struct THttpTransport::Exchange {
             self->outOfMemory = true;
             return 0;
         }
-        return total;
+        return self->bodyTooLarge || self->headTooLarge ? 0 : total;
+    }
+
+    // Whether the final head declares a body longer than the limit, which
+    // is then refused before any of it is read. Content-Length frames the
+    // body only where a body may follow and no transfer coding overrides it.
+    bool DeclaresTooLargeBody() const {
+        if (statusCode == 204 || statusCode == 304 || reply.Headers.Contains("Transfer-Encoding")) {
+            return false;
+        }
+        const std::optional<qint64> length = ContentLength(reply.Headers);
+        return length && *length > limits.Reply.MaxBodyBytes;
     }
 
     void HeaderLine(const char* data, qsizetype size) {
         while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) {
             --size;
         }
+        if (size > 0 && ++headerLines > limits.Reply.MaxHeaderLines) {
+            headTooLarge = true;
+            return;
+        }
         if (size == 0) {
             // The blank line ends a head; only a final reply's head counts as
             // a reply, and trailers after it change nothing.
-            headEnded = headEnded || !interimHead;
+            if (!headEnded && !interimHead) {
+                headEnded = true;
+                bodyTooLarge = DeclaresTooLargeBody();
+            }
             return;
         }
         // Every status line starts a new header block: interim replies and a
@@ -264,59 +275,43 @@ struct THttpTransport::Exchange {
             reply.StatusText.clear();
             headEnded = false;
             const QByteArray line(data, size);
+            statusCode = StatusCodeOf(line);
+            interimHead = statusCode >= 100 && statusCode <= 199;
+            if (interimHead && ++interimReplies > limits.Reply.MaxInterimReplies) {
+                headTooLarge = true;
+                return;
+            }
             const qsizetype codeStart = line.indexOf(' ');
-            interimHead = codeStart >= 0 && line.mid(codeStart + 1, 1) == "1";
             if (codeStart >= 0) {
                 const qsizetype reasonStart = line.indexOf(' ', codeStart + 1);
                 // Bytes beyond ASCII carry no charset: each becomes the
                 // character of its code.
                 if (reasonStart >= 0) {
                     reply.StatusText = QString::fromLatin1(
-                        WithoutBlanks(data + reasonStart + 1, size - reasonStart - 1));
+                        WithoutBlanks(QByteArrayView(data, size).sliced(reasonStart + 1)));
                 }
             }
             return;
         }
-        if ((data[0] == ' ' || data[0] == '\t') && !reply.Headers.IsEmpty()) {
-            QByteArray& value = reply.Headers.Last().value;
-            value += ' ';
-            value += WithoutBlanks(data, size);
-            return;
-        }
-        const char* colon = static_cast<const char*>(std::memchr(data, ':', size));
-        if (!colon) {
-            return;
-        }
-        const qsizetype nameLength = colon - data;
-        THeaderField header{WithoutBlanks(data, nameLength).toByteArray(),
-                            WithoutBlanks(colon + 1, size - nameLength - 1).toByteArray()};
-        if (header.NameIs("Content-Length")) {
-            bool ok = false;
-            const qlonglong length = header.value.toLongLong(&ok);
-            if (ok && length > 0) {
-                reply.Body.reserve(qMin<qsizetype>(qMin<qsizetype>(length, limits.MaxBodyBytes),
-                                                   kMaxBodyReservation));
-            }
-        }
-        reply.Headers.Append(std::move(header.name), std::move(header.value));
+        AppendHeaderLine(reply.Headers, QByteArrayView(data, size));
     }
 };
 
-struct THttpTransport::Handle {
+struct THTTPTransport::Handle {
     // The lists the handle points at, declared first so that they go last.
     Slist headers;
     Slist resolve;
     EasyHandle easy;
 };
 
-THttpTransport::THttpTransport() = default;
-THttpTransport::~THttpTransport() = default;
+THTTPTransport::THTTPTransport() = default;
+THTTPTransport::~THTTPTransport() = default;
 
-void THttpTransport::SetResolveList(const QStringList& entries) {
+void THTTPTransport::SetResolveList(const QStringList& entries) {
     resolveList_ = entries;
 }
 
-void THttpTransport::EnsureHandle() {
+void THTTPTransport::EnsureHandle() {
     if (handle_) {
         return;
     }
@@ -339,15 +334,15 @@ void THttpTransport::EnsureHandle() {
     set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Exchange::OnBody));
-    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Exchange::OnHeader));
+    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TArrivingReply::OnBody));
+    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TArrivingReply::OnHeader));
     if (!ok) {
         FailOpening(EINVAL);
     }
     handle_ = std::move(handle);
 }
 
-void THttpTransport::ApplyOptions(const THttpGetOptions& options) {
+void THTTPTransport::ApplyOptions(const THTTPGetOptions& options) {
     CURL* h = handle_->easy.get();
     Slist headers;
     for (const QByteArray& line : options.Headers) {
@@ -382,7 +377,7 @@ void THttpTransport::ApplyOptions(const THttpGetOptions& options) {
     handle_->resolve = std::move(resolve);
 }
 
-THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& options) {
+THTTPReply THTTPTransport::Get(const QString& url, const THTTPGetOptions& options) {
     EnsureHandle();
     ApplyOptions(options);
     QByteArray address = url.toUtf8();
@@ -391,7 +386,7 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.TotalTimeoutMs);
     for (;;) {
-        THttpReply reply = PerformOnce(address, deadline);
+        THTTPReply reply = PerformOnce(address, deadline);
         if (!options.FollowRedirects || !IsRedirectStatus(reply.StatusCode)) {
             return reply;
         }
@@ -407,8 +402,23 @@ THttpReply THttpTransport::Get(const QString& url, const THttpGetOptions& option
     }
 }
 
-THttpReply THttpTransport::PerformOnce(const QByteArray& url,
+THTTPReply THTTPTransport::PerformOnce(const QByteArray& url,
                                        std::chrono::steady_clock::time_point deadline) {
+    StartHop(url, deadline);
+    std::optional<TArrivingReply> arriving;
+    // The handle must not point at a reply of this frame once it ends.
+    CURL* h = handle_->easy.get();
+    const auto detach = qScopeGuard([h] {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+    });
+    const int code = Exchange(arriving);
+    return FinishedReply(*arriving, code, url);
+}
+
+void THTTPTransport::StartHop(const QByteArray& url,
+                              std::chrono::steady_clock::time_point deadline) {
     CURL* h = handle_->easy.get();
     if (curl_easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
         FailOpening(EINVAL);
@@ -424,53 +434,55 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
         throw ERESTException(NoReplyText());
     }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+}
+
+int THTTPTransport::Exchange(std::optional<TArrivingReply>& arriving) {
+    CURL* h = handle_->easy.get();
     // A kept-alive connection that the server closed while it sat idle can
     // fail the next request before any byte of a reply has come, and libcurl
     // does not always send it again by itself (a failed send is not). The
     // GET is safe to repeat: it goes out once more, on a new connection.
-    std::optional<Exchange> attempt;
-    // The handle must not point at an exchange of this frame once it ends.
-    const auto detach = qScopeGuard([h] {
-        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
-    });
     CURLcode code = CURLE_OK;
     for (int tries = 0; tries < 2; ++tries) {
-        attempt.emplace(limits_);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &*attempt);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &*attempt);
+        arriving.emplace(limits_);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &*arriving);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &*arriving);
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, tries > 0 ? 1L : 0L);
         code = curl_easy_perform(h);
         long newConnections = 0;
         curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &newConnections);
         const bool staleConnection =
-            newConnections == 0 && attempt->headerBytes == 0 &&
+            newConnections == 0 && arriving->headerBytes == 0 &&
             (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING);
         if (!staleConnection) {
             break;
         }
     }
-    Exchange& exchange = *attempt;
+    return code;
+}
 
-    if (exchange.bodyTooLarge) {
+THTTPReply THTTPTransport::FinishedReply(TArrivingReply& arriving, int curlCode,
+                                         const QByteArray& url) {
+    CURL* h = handle_->easy.get();
+    const auto code = static_cast<CURLcode>(curlCode);
+    if (arriving.bodyTooLarge) {
         throw ERESTException(
-            QStringLiteral("Reply too large: more than %1 bytes").arg(limits_.MaxBodyBytes));
+            QStringLiteral("Reply too large: more than %1 bytes").arg(limits_.Reply.MaxBodyBytes));
     }
     // libcurl refuses a header line over its own bound as if memory had run
     // out; once the request has gone out, that is the reply's fault.
     long requestBytes = 0;
     curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
-    if (exchange.headTooLarge ||
-        (code == CURLE_OUT_OF_MEMORY && !exchange.headEnded && requestBytes > 0)) {
+    if (arriving.headTooLarge ||
+        (code == CURLE_OUT_OF_MEMORY && !arriving.headEnded && requestBytes > 0)) {
         throw ERESTException(ReadFailureText(EMSGSIZE));
     }
-    if (exchange.outOfMemory) {
+    if (arriving.outOfMemory) {
         throw ERESTException(ReadFailureText(ENOMEM));
     }
     // A close or a reset before the head ended leaves no reply, not an empty
     // one.
-    if (!exchange.headEnded &&
+    if (!arriving.headEnded &&
         (code == CURLE_OK || code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR)) {
         throw ERESTException(NoReplyText());
     }
@@ -484,9 +496,10 @@ THttpReply THttpTransport::PerformOnce(const QByteArray& url,
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    exchange.reply.StatusCode = static_cast<int>(status);
-    exchange.reply.Url = QString::fromUtf8(url);
-    return std::move(exchange.reply);
+    arriving.reply.StatusCode = static_cast<int>(status);
+    arriving.reply.Url = QString::fromUtf8(url);
+    arriving.reply.Body = arriving.body.Take();
+    return std::move(arriving.reply);
 }
 
 QString TransferFailureText(int curlCode, long osErrno, const QString& host) {

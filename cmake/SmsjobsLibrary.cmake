@@ -1,0 +1,76 @@
+# How every target of the project is made, so that the layers are checked by
+# the compiler as well as by the linker.
+#
+# Headers are included by their path from the source root
+# ("platform/json/JSONValue.h"), but the source root itself is on no target's
+# include path. Each target reaches a header through a folder of links in the
+# build tree, include/<target>/<scope>/<path from the source root>, and a
+# library exports only the folder of its public headers. So a file sees the
+# headers of its own target and of the libraries it links, nothing else:
+# including a header of a higher layer, of a library one does not link, or a
+# library's private header fails to compile ("No such file or directory").
+
+# smsjobs_stage_headers(<target> <PUBLIC|PRIVATE|INTERFACE> <headers...>)
+# Makes <headers...> (paths relative to the current source folder) visible by
+# their path from the source root to <target>, and with PUBLIC or INTERFACE
+# to whatever links <target>.
+function(smsjobs_stage_headers target scope)
+  set(root "${PROJECT_BINARY_DIR}/include/${target}/${scope}")
+  # A header dropped or moved since the last configure leaves no link behind.
+  file(REMOVE_RECURSE "${root}")
+  foreach(header IN LISTS ARGN)
+    get_filename_component(real "${header}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${real}")
+    get_filename_component(dir "${root}/${path}" DIRECTORY)
+    file(MAKE_DIRECTORY "${dir}")
+    file(CREATE_LINK "${real}" "${root}/${path}" SYMBOLIC)
+  endforeach()
+  if(ARGN)
+    target_include_directories(${target} ${scope} "${root}")
+  endif()
+endfunction()
+
+# smsjobs_add_library(<name> [AUTOMOC]
+#                     SOURCES <.cpp files and public headers...>
+#                     [PRIVATE_HEADERS <headers only this library includes...>]
+#                     [PUBLIC <targets...>] [PRIVATE <targets...>])
+# One static library of one folder. Every header in SOURCES is public: the
+# library's users include it. PUBLIC and PRIVATE are what it links; link a
+# library PUBLIC when one of your public headers includes one of its headers.
+# A library without .cpp files (only headers) is an INTERFACE library.
+function(smsjobs_add_library name)
+  cmake_parse_arguments(L "AUTOMOC" "" "SOURCES;PRIVATE_HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "smsjobs_add_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
+  set(public_headers ${L_SOURCES})
+  list(FILTER public_headers INCLUDE REGEX "\\.h$")
+  set(compiled ${L_SOURCES})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+
+  if(compiled)
+    add_library(${name} STATIC ${L_SOURCES} ${L_PRIVATE_HEADERS})
+    smsjobs_stage_headers(${name} PUBLIC ${public_headers})
+    smsjobs_stage_headers(${name} PRIVATE ${L_PRIVATE_HEADERS})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  else()
+    if(L_PRIVATE_HEADERS OR L_PRIVATE)
+      message(FATAL_ERROR "smsjobs_add_library(${name}): a header-only library has nothing private")
+    endif()
+    add_library(${name} INTERFACE ${public_headers})
+    smsjobs_stage_headers(${name} INTERFACE ${public_headers})
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC})
+  endif()
+  if(L_AUTOMOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# smsjobs_add_program_headers(<target> <sources...>)
+# For an executable (a test, a benchmark, a fuzz target): the headers among
+# its own sources become visible to it by their path from the source root.
+function(smsjobs_add_program_headers target)
+  set(headers ${ARGN})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  smsjobs_stage_headers(${target} PRIVATE ${headers})
+endfunction()
