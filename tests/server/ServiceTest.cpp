@@ -659,7 +659,7 @@ TEST(NginxStackTest, LogsHoldNoPhoneNumberNorMessageAndAreNotWorldReadable) {
     }
     for (const char* name : {"smsjobs.access.log", "smsjobs.error.log"}) {
         SCOPED_TRACE(name);
-        struct stat status {};
+        struct stat status = {};
         const QString path = service.LogFolder() + QLatin1Char('/') + QLatin1String(name);
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u);
