@@ -320,18 +320,27 @@ std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields
 void TDBGrid::ResetColumns(const std::vector<int>& kept) {
     std::vector<int> shown = model_->VisibleFieldIndexes();
     std::vector<TField*> fields;
-    fields.reserve(shown.size());
-    for (const int index : shown) {
-        fields.push_back(Table()->Fields()[index]);
+    if (!shown.empty()) {
+        TFields& all = Table()->Fields();
+        fields.reserve(shown.size());
+        for (const int index : shown) {
+            fields.push_back(all[index]);
+        }
     }
     const std::size_t columns = std::max<std::size_t>(fields.size(), 1);
     const std::vector<int> widths = kept.size() == columns ? kept : DefaultColumnWidths(fields);
-    // The reset makes every column at the header's default width: make that
-    // the width most columns take, and only the others are resized.
-    const auto release = HoldRepaint(horizontalHeader());
-    horizontalHeader()->setDefaultSectionSize(MostCommon(widths));
+    // The reset keeps the columns the header had and adds the others at the
+    // header's default width: make that the width most columns take, so
+    // that of the added columns only the others are resized.
+    QHeaderView* titles = horizontalHeader();
+    const auto release = HoldRepaint(titles);
+    const int common = MostCommon(widths);
+    if (titles->defaultSectionSize() != common) {
+        titles->setDefaultSectionSize(common);
+    }
+    const int before = titles->count();
     if (model_->Reset(std::move(shown))) {
-        SetColumnWidths(widths);
+        SetColumnWidths(widths, before, common);
     }
 }
 
@@ -343,12 +352,15 @@ void TDBGrid::ApplyColumnWidths() {
     SetColumnWidths(DefaultColumnWidths(fields));
 }
 
-void TDBGrid::SetColumnWidths(const std::vector<int>& widths) {
+void TDBGrid::SetColumnWidths(const std::vector<int>& widths, int knownFrom, int known) {
     const auto release = HoldRepaint(horizontalHeader());
     QHeaderView* titles = horizontalHeader();
     const int columns = std::min(static_cast<int>(widths.size()), titles->count());
     for (int column = 0; column < columns; ++column) {
-        titles->resizeSection(column, widths[static_cast<std::size_t>(column)]);
+        const int width = widths[static_cast<std::size_t>(column)];
+        if (column < knownFrom || width != known) {
+            titles->resizeSection(column, width);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -74,8 +75,9 @@ class TDBGrid : public QTableView {
     std::vector<int> DefaultColumnWidths(const std::vector<TField*>& fields) const;
     // Sizes the columns to their default widths anew.
     void ApplyColumnWidths();
-    // Sizes the first columns to widths, all in one pass.
-    void SetColumnWidths(const std::vector<int>& widths);
+    // Sizes the first columns to widths, all in one pass; the columns from
+    // knownFrom on are already known to be known wide.
+    void SetColumnWidths(const std::vector<int>& widths, int knownFrom = INT_MAX, int known = 0);
     void ApplyRowHeight();
     void MoveTableTo(const QModelIndex& target);
     QModelIndex AppendFromKeyboard(const QModelIndex& current, int column);

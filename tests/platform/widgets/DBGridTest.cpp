@@ -101,6 +101,21 @@ TEST_F(DBGridTest, ColumnWidthsFollowTheDisplayWidthRule) {
     grid->setColumnWidth(1, 33);
     table.Refresh();
     EXPECT_EQ(grid->columnWidth(1), 33);
+
+    // A change of the fields' display takes every column back to the rule,
+    // the operator's too, and the changed field to its new width; status,
+    // the narrowest, is the width the header gives new columns.
+    const int telefone = grid->ColumnField(1)->DisplayWidth() * digit + 4;
+    const int status = titles.horizontalAdvance(QStringLiteral("status")) + 4;
+    ASSERT_LT(status, std::min(telefone, 10 * digit + 4));
+    for (const int mensagem : {50, 40}) {
+        grid->setColumnWidth(3, 33);
+        grid->ColumnField(2)->SetDisplayWidth(mensagem);
+        EXPECT_EQ(grid->columnWidth(0), 10 * digit + 4);
+        EXPECT_EQ(grid->columnWidth(1), telefone);
+        EXPECT_EQ(grid->columnWidth(2), mensagem * digit + 4);
+        EXPECT_EQ(grid->columnWidth(3), status);
+    }
 }
 
 // Many columns of mixed display widths and titles: each takes the rule, and
