@@ -70,7 +70,7 @@ class TColumnWidthRule {
     // have no overhang), or the title's width plus 4 when that is wider.
     int Of(const TField& field) const {
         const int width = field.DisplayWidth() * digit_ + 4;
-        const QString title = field.DisplayLabel();
+        const QString& title = field.DisplayLabel();
         if (!MayBeWiderThan(title, width)) {
             return width;
         }
