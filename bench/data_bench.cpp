@@ -6,7 +6,10 @@
 //    a bare QTableView on a minimal model over the same strings;
 //  - a load whose first element has 10,000 or 100,000 members, by the search
 //    window's loader into the job table and by the direct loader into a table
-//    without fields, against a plain QHash insert of the same member names.
+//    without fields, against a plain QHash insert of the same member names;
+//  - that direct table of 100,000 fields shown in a grid, against a bare
+//    QTableView over a model of as many columns at the header's default
+//    size.
 // The ratios are printed after the runs (bench/RatioReporter.h). Run from
 // build/default/bench/.
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QTableView>
 
 #include <array>
@@ -288,6 +292,68 @@ void BM_WideElementDirect(benchmark::State& state) {
     LoadWideElement<TCustomJSONDataSetAdapter, DefineDirectTable>(state, 0);
 }
 
+// The direct table after a load of the wide element: one field per member.
+void BM_WideGridShow(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    const WideElement& wide = TheWideElement(members);
+    if (!wide.array) {
+        state.SkipWithError("the wide element did not parse");
+        return;
+    }
+    TFDMemTable table;
+    DefineDirectTable(table);
+    TCustomJSONDataSetAdapter loader;
+    loader.SetDataset(&table);
+    loader.UpdateDataSet(*wide.array);
+    TDataSource source;
+    source.SetDataSet(&table);
+    for (auto _ : state) {
+        TDBGrid grid;
+        grid.SetDataSource(&source);
+        ShowAndPaint(grid);
+        state.PauseTiming();
+        if (grid.model()->columnCount() != members) {
+            state.SkipWithError("the grid did not show one column per field");
+            break;
+        }
+        grid.SetDataSource(nullptr);
+        state.ResumeTiming();
+    }
+}
+
+// As many columns, titled by the member names, one row of text.
+class WideAnchorModel : public QAbstractTableModel {
+  public:
+    explicit WideAnchorModel(const std::vector<QString>& names) : names_(names) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(names_.size());
+    }
+    QVariant data(const QModelIndex&, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("v")) : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal) {
+            return QVariant();
+        }
+        return names_[static_cast<std::size_t>(section)];
+    }
+
+  private:
+    const std::vector<QString>& names_;
+};
+
+void BM_WideGridShowAnchor(benchmark::State& state) {
+    const WideElement& wide = TheWideElement(static_cast<int>(state.range(0)));
+    WideAnchorModel model(wide.names);
+    for (auto _ : state) {
+        QTableView view;
+        view.setModel(&model);
+        ShowAndPaint(view);
+        benchmark::DoNotOptimize(view.horizontalHeader()->length());
+    }
+}
+
 void BM_WideElementAnchor(benchmark::State& state) {
     const WideElement& wide = TheWideElement(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -309,6 +375,8 @@ BENCHMARK(BM_GridShowAndScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WideElementAnchor)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 BENCHMARK(BM_WideElementJobTable)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
 BENCHMARK(BM_WideElementDirect)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(100'000);
+BENCHMARK(BM_WideGridShowAnchor)->Unit(benchmark::kMillisecond)->Arg(100'000);
+BENCHMARK(BM_WideGridShow)->Unit(benchmark::kMillisecond)->Arg(100'000);
 
 }  // namespace
 
@@ -327,6 +395,7 @@ int main(int argc, char** argv) {
         reporter.PrintRatio(std::string("BM_WideElementJobTable") + members, anchor);
         reporter.PrintRatio(std::string("BM_WideElementDirect") + members, anchor);
     }
+    reporter.PrintRatio("BM_WideGridShow/100000", "BM_WideGridShowAnchor/100000");
     benchmark::Shutdown();
     return 0;
 }

@@ -198,8 +198,8 @@ void TCustomJSONDataSetAdapter::Fill(TFDMemTable& table, const TJSONValue& value
     }
     // The rows point at the strings of a tree that lives on its own
     // instead of copying them; a value borrowed from a tree is copied.
-    std::shared_ptr<const void> storage = value.Storage();
-    const bool inPlace = storage != nullptr;
+    TStorageShare storage = value.Storage();
+    const bool inPlace = static_cast<bool>(storage);
     table.HoldText(std::move(storage));
     // A field without a recorded path is looked up by its own name.
     std::vector<TFieldPath> paths;

@@ -65,17 +65,32 @@ void TFDMemTable::Open() {
     if (Active()) {
         return;
     }
-    if (fieldDefs_.IsEmpty()) {
-        if (persistent_.empty()) {
-            DatabaseError(QStringLiteral("Cannot open a dataset that has no fields"), this);
-        }
-        // The persistent fields describe the columns they need.
-        for (const auto& field : persistent_) {
-            TFieldDef& def = fieldDefs_.Add(field->FieldName(), field->DataType(), field->Size(),
-                                            field->Required());
-            def.SetReadOnly(field->ReadOnly());
-        }
+    DefineFromPersistentFields();
+    CheckNames();
+    CreateDefaultFields();
+    BindFields();
+    ForgetRows();
+    buffer_.assign(static_cast<std::size_t>(columns_), Cell{});
+    state_ = dsBrowse;
+    Notify(TDataEvent::LayoutChanged);
+}
+
+void TFDMemTable::DefineFromPersistentFields() {
+    if (!fieldDefs_.IsEmpty()) {
+        return;
     }
+    if (persistent_.empty()) {
+        DatabaseError(QStringLiteral("Cannot open a dataset that has no fields"), this);
+    }
+    // The persistent fields describe the columns they need.
+    for (const auto& field : persistent_) {
+        TFieldDef& def =
+            fieldDefs_.Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
+        def.SetReadOnly(field->ReadOnly());
+    }
+}
+
+void TFDMemTable::CheckNames() const {
     // Both checks take one pass: a table may be opened with as many columns
     // as the widest object a server sends.
     QSet<QString> fieldNames;
@@ -97,33 +112,36 @@ void TFDMemTable::Open() {
             DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.Name()), this);
         }
     }
-    if (persistent_.empty()) {
-        for (int i = 0; i < fieldDefs_.Count(); ++i) {
-            const TFieldDef& def = fieldDefs_[i];
-            auto field = std::make_unique<TWideStringField>();
-            // Set while the table is still closed, as the setters require.
-            field->SetFieldName(def.Name());
-            field->SetSize(def.Size());
-            field->SetRequired(def.Required());
-            field->SetReadOnly(def.ReadOnly());
-            TFieldBinding::Adopt(fields_, *field);
-            defaults_.push_back(std::move(field));
-        }
-    }
-    BindFields();
+}
 
-    rows_ = 0;
-    cells_.clear();
+void TFDMemTable::CreateDefaultFields() {
+    if (!persistent_.empty()) {
+        return;
+    }
+    for (int i = 0; i < fieldDefs_.Count(); ++i) {
+        const TFieldDef& def = fieldDefs_[i];
+        auto field = std::make_unique<TWideStringField>();
+        // Set while the table is still closed, as the setters require.
+        field->SetFieldName(def.Name());
+        field->SetSize(def.Size());
+        field->SetRequired(def.Required());
+        field->SetReadOnly(def.ReadOnly());
+        TFieldBinding::Adopt(fields_, *field);
+        defaults_.push_back(std::move(field));
+    }
+}
+
+void TFDMemTable::ForgetRows() {
+    // An unposted edit or insert goes with the rows.
+    modified_ = false;
+    insertRow_ = -1;
+    std::vector<Cell>().swap(cells_);
     text_.Clear();
     liveBytes_ = 0;
     heldText_.clear();
-    buffer_.assign(static_cast<std::size_t>(columns_), Cell{});
+    rows_ = 0;
     current_ = -1;
-    insertRow_ = -1;
     bof_ = eof_ = true;
-    modified_ = false;
-    state_ = dsBrowse;
-    Notify(TDataEvent::LayoutChanged);
 }
 
 void TFDMemTable::BindFields() {
@@ -168,19 +186,10 @@ void TFDMemTable::Close() {
     if (!Active()) {
         return;
     }
-    // An unposted edit or insert is dropped with the rows.
     state_ = dsInactive;
-    modified_ = false;
-    insertRow_ = -1;
-    std::vector<Cell>().swap(cells_);
+    ForgetRows();
     buffer_.clear();
-    text_.Clear();
-    liveBytes_ = 0;
-    heldText_.clear();
-    rows_ = 0;
     columns_ = 0;
-    current_ = -1;
-    bof_ = eof_ = true;
     DestroyDefaultFields();
     UnbindPersistentFields();
     Notify(TDataEvent::LayoutChanged);
@@ -207,7 +216,7 @@ void TFDMemTable::ReserveRows(int rows) {
     }
 }
 
-void TFDMemTable::HoldText(std::shared_ptr<const void> owner) {
+void TFDMemTable::HoldText(TStorageShare owner) {
     CheckActive();
     if (owner && std::find(heldText_.begin(), heldText_.end(), owner) == heldText_.end()) {
         heldText_.push_back(std::move(owner));

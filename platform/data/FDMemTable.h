@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/CountedStorage.h"
 #include "platform/core/ObserverList.h"
 #include "platform/data/CellStore.h"
 #include "platform/data/Field.h"
@@ -110,7 +111,7 @@ class TFDMemTable : public QObject {
     void ReserveRows(int rows);
     // Keeps owner alive until the rows go (Close, Open): the characters that
     // TField::SetAsStringView points at live there.
-    void HoldText(std::shared_ptr<const void> owner);
+    void HoldText(TStorageShare owner);
     // An empty table starts an insert instead.
     void Edit();
     void Post();
@@ -175,7 +176,15 @@ class TFDMemTable : public QObject {
     void CheckEditing() const;
     void BeginInsert(int position, bool atEnd);
     void DiscardInsert();
+    // The steps of Open, in order: definitions from the persistent fields
+    // when there are none, the names checked, a field made for each
+    // definition when there is no persistent one, the fields bound to their
+    // columns, and no rows.
+    void DefineFromPersistentFields();
+    void CheckNames() const;
+    void CreateDefaultFields();
     void BindFields();
+    void ForgetRows();
     void DestroyDefaultFields();
     void UnbindPersistentFields();
     void CheckRequiredFields() const;
@@ -211,7 +220,7 @@ class TFDMemTable : public QObject {
     TTextStore text_;
     std::size_t liveBytes_ = 0;
     // Owners of text that cells point at without a copy.
-    std::vector<std::shared_ptr<const void>> heldText_;
+    std::vector<TStorageShare> heldText_;
     int current_ = -1;    // storage row; -1 when empty
     int insertRow_ = -1;  // display row of the record being inserted
     bool bof_ = true;

@@ -1,16 +1,21 @@
 // The JSON reader: a read-only tree of values built from a reply text, with
 // lookup by member name or by dotted path, a display text and a compact text.
 //
-// Ownership. ParseJSONValue hands out the top value; it owns the whole tree,
-// and releasing it releases everything below it. Values found inside the tree
-// (GetValue, Item, GetValueByPath, pair values) are borrowed: they live as
-// long as the top value that holds them. To keep a found value longer than
-// its tree, take it out with DetachValueByPath (cheap, shares the storage) or
-// make an independent deep copy with Clone.
+// Ownership. A parsed tree's storage counts its owners (TCountedStorage,
+// platform/core/CountedStorage.h) and goes with the last of them; there is
+// no other count. Owners are:
+//   - the top value ParseJSONValue hands out; releasing it releases the
+//     whole tree unless another owner remains;
+//   - a value taken out with DetachValueByPath, or a Clone of an owner (both
+//     cheap: they share the storage);
+//   - a TStorageShare from Storage(), for a holder that keeps views of the
+//     characters (Characters) after the values are gone.
+// Values found inside the tree (GetValue, Item, GetValueByPath, pair values)
+// own nothing: they are borrowed and live as long as the tree. A Clone of a
+// borrowed value is an independent deep copy with storage of its own.
 //
-// The tree is never changed once read, so a detached value and the rest of
-// its tree may share storage without anybody noticing; the storage goes away
-// with the last owner.
+// The tree is never changed once read, so owners may share storage without
+// anybody noticing.
 //
 // Depth. Texts nested deeper than JSONMaxDepth levels are rejected, so every
 // walk of a tree (copy, compact text, release) is bounded whatever the reply.
@@ -23,6 +28,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+
+#include "platform/core/CountedStorage.h"
 
 class TJSONValue;
 class TJSONObject;
@@ -119,12 +126,11 @@ class TJSONValue {
     // are skipped. The result is borrowed from this tree.
     const TJSONValue* GetValueByPath(const QString& path) const;
 
-    // The owner of the storage that this value's characters and children
-    // live in, for a caller that keeps views of them (Characters) after the
-    // value is gone: a top or detached value's tree. Null for a value
-    // borrowed from inside a tree, and for one that keeps all it has inside
-    // itself.
-    std::shared_ptr<const void> Storage() const;
+    // A share of the storage that this value's characters and children live
+    // in, for a caller that keeps views of them (Characters) after the value
+    // is gone: given by a top or detached value. Empty for a value borrowed
+    // from inside a tree, and for one that keeps all it has inside itself.
+    TStorageShare Storage() const;
 
     // A copy that lives on its own, whatever becomes of this tree. The tree
     // never changes, so a value that holds a share of its storage (a top or

@@ -468,12 +468,16 @@ THTTPReply THTTPTransport::FinishedReply(TArrivingReply& arriving, int curlCode,
         throw ERESTException(
             QStringLiteral("Reply too large: more than %1 bytes").arg(limits_.Reply.MaxBodyBytes));
     }
-    // libcurl refuses a header line over its own bound as if memory had run
-    // out; once the request has gone out, that is the reply's fault.
+    // libcurl refuses a header line over its own bound, as if memory had run
+    // out up to 8.5 and with a code of its own since 8.6; once the request
+    // has gone out, that is the reply's fault.
     long requestBytes = 0;
     Curl().easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
-    if (arriving.headTooLarge ||
-        (code == CURLE_OUT_OF_MEMORY && !arriving.headEnded && requestBytes > 0)) {
+    bool curlRefusedTheHead = code == CURLE_OUT_OF_MEMORY;
+#if LIBCURL_VERSION_NUM >= 0x080600
+    curlRefusedTheHead = curlRefusedTheHead || code == CURLE_TOO_LARGE;
+#endif
+    if (arriving.headTooLarge || (curlRefusedTheHead && !arriving.headEnded && requestBytes > 0)) {
         throw ERESTException(ReadFailureText(EMSGSIZE));
     }
     if (arriving.outOfMemory) {

@@ -5,165 +5,99 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <algorithm>
+#include <bitset>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/ExceptionGuard.h"
 #include "platform/widgets/CellText.h"
 #include "platform/widgets/ConfirmBox.h"
 #include "platform/widgets/DBGridModel.h"
+#include "platform/widgets/GridHeader.h"
 #include "platform/widgets/PainterState.h"
+#include "platform/widgets/WholeCharacterLimit.h"
 
 namespace {
 
 constexpr int kBlankColumnWidth = 64;
 
-// The header's style option does not carry the widget's enabled and active
-// state: take them from the header itself.
-void MarkHeaderState(const QHeaderView* header, QStyleOptionHeader& option) {
-    if (header->isEnabled()) {
-        option.state |= QStyle::State_Enabled;
-    }
-    if (header->window()->isActiveWindow()) {
-        option.state |= QStyle::State_Active;
-    }
+// A section resized while its header repaints works out where it now lies
+// from every section before it, which makes sizing n columns cost n^2. With
+// the repaint held each resize only stores the width, and the header
+// repaints once when it is released.
+[[nodiscard]] auto HoldRepaint(QHeaderView* header) {
+    const bool repaints = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
+    return qScopeGuard([header, repaints] { header->setUpdatesEnabled(repaints); });
 }
 
-// The style leaves the painter clipped to nothing after a header when it had
-// no clip before; keep its state away from the marks and titles drawn next.
-void DrawHeaderSection(const QHeaderView* header, const QStyleOptionHeader& option,
-                       QPainter* painter) {
-    const auto restore = SavedPainterState(painter);
-    header->style()->drawControl(QStyle::CE_Header, &option, painter, header);
-}
-
-QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
-    if (!(option.state & QStyle::State_Enabled)) {
-        return QPalette::Disabled;
+// The width most of the columns take; the narrowest of equally common ones.
+int MostCommon(const std::vector<int>& widths) {
+    std::unordered_map<int, std::size_t> counts;
+    for (const int width : widths) {
+        ++counts[width];
     }
-    return option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
+    const auto common = std::max_element(counts.cbegin(), counts.cend(), [](auto a, auto b) {
+        return a.second < b.second || (a.second == b.second && a.first > b.first);
+    });
+    return common == counts.cend() ? kBlankColumnWidth : common->first;
 }
 
-// The header strips end with the last column and the last row: the space
-// beyond them is the grid's background, as in the classic grid, not more
-// header.
-void PaintBeyondSections(QHeaderView* header) {
-    const int end = header->length() - header->offset();
-    QWidget* area = header->viewport();
-    const bool horizontal = header->orientation() == Qt::Horizontal;
-    const int extent = horizontal ? area->width() : area->height();
-    if (end >= extent) {
-        return;
-    }
-    QPainter painter(area);
-    const QRect rest = horizontal ? QRect(end, 0, extent - end, area->height())
-                                  : QRect(0, end, area->width(), extent - end);
-    painter.fillRect(rest, header->palette().base());
-}
-
-// The grid's two header strips: each section is drawn by the style without
-// its text, the space beyond the last one as background; the strips draw
-// their own content on top.
-class GridHeader : public QHeaderView {
-    Q_OBJECT
-
+// The default widths of a grid's columns for one cell font and one title
+// font, each font measured once. A title's own width counts only when it
+// is wider than its column's digits; a bound from its length settles that
+// for most titles, and only the others are measured.
+class TColumnWidthRule {
   public:
-    using QHeaderView::QHeaderView;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        QHeaderView::paintEvent(event);
-        PaintBeyondSections(this);
-    }
-
-    // Draws the bare section; the returned option still holds its text.
-    QStyleOptionHeader DrawBareSection(QPainter* painter, const QRect& rect,
-                                       int logicalIndex) const {
-        QStyleOptionHeader option;
-        initStyleOptionForIndex(&option, logicalIndex);
-        option.rect = rect;
-        MarkHeaderState(this, option);
-        const QString text = option.text;
-        option.text.clear();
-        DrawHeaderSection(this, option, painter);
-        option.text = text;
-        return option;
-    }
-};
-
-// Titles drawn with the grid's own margin instead of the style's wider one,
-// so a column as wide as its title + 4 shows the whole title.
-class TitleHeader : public GridHeader {
-  public:
-    explicit TitleHeader(QWidget* parent) : GridHeader(Qt::Horizontal, parent) {}
-
-  protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        const QStyleOptionHeader option = DrawBareSection(painter, rect, logicalIndex);
-        painter->setPen(option.palette.color(ColorGroupOf(option), QPalette::ButtonText));
-        cellText_.Draw(painter, rect, option.text);
-    }
-
-  private:
-    mutable TCellText cellText_;
-};
-
-// The row indicator: a header column in front of the cells that marks the
-// current row, with an edit or insert mark while the record is being changed.
-class Indicator : public GridHeader {
-  public:
-    explicit Indicator(TDBGrid* grid) : GridHeader(Qt::Vertical, grid), grid_(grid) {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setSectionsClickable(false);
-        setHighlightSections(false);
-        setMinimumWidth(TDBGrid::kIndicatorWidth);
-    }
-
-    QSize sizeHint() const override {
-        return QSize(TDBGrid::kIndicatorWidth, defaultSectionSize());
-    }
-
-  protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        const QStyleOptionHeader option = DrawBareSection(painter, rect, logicalIndex);
-        const TDataSetState state = grid_->IndicatorState(logicalIndex);
-        if (state == dsInactive) {
-            return;
-        }
-        const auto restore = SavedPainterState(painter);
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QColor ink = option.palette.color(ColorGroupOf(option), QPalette::ButtonText);
-        const QPointF c = QRectF(rect).center();
-        if (state == dsBrowse) {
-            QPainterPath arrow;
-            arrow.moveTo(c.x() - 2, c.y() - 4);
-            arrow.lineTo(c.x() + 3, c.y());
-            arrow.lineTo(c.x() - 2, c.y() + 4);
-            arrow.closeSubpath();
-            painter->fillPath(arrow, ink);
-        } else if (state == dsEdit) {
-            painter->setPen(QPen(ink, 1));
-            painter->drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
-            painter->drawLine(QPointF(c.x() - 2, c.y() - 4.5), QPointF(c.x() + 2, c.y() - 4.5));
-            painter->drawLine(QPointF(c.x() - 2, c.y() + 4.5), QPointF(c.x() + 2, c.y() + 4.5));
-        } else {
-            painter->setPen(QPen(ink, 1.3));
-            for (int i = 0; i < 3; ++i) {
-                const auto unturn = SavedPainterState(painter);
-                painter->translate(c);
-                painter->rotate(60.0 * i);
-                painter->drawLine(QPointF(0, -3.5), QPointF(0, 3.5));
-            }
+    TColumnWidthRule(const QFont& cells, const QFont& titles)
+        : digit_(QFontMetrics(cells).horizontalAdvance(QLatin1Char('0'))),
+          titles_(titles),
+          widest_(QFontMetricsF(titles).maxWidth()) {
+        for (char16_t c = 0; c < kLatin1; ++c) {
+            inFont_[c] = titles_.inFont(QChar(c));
         }
     }
 
+    // A field's initial width: DisplayWidth digit widths of the grid's font
+    // plus 4 (display width x (w - o) + o + 4, with o = 0: scalable fonts
+    // have no overhang), or the title's width plus 4 when that is wider.
+    int Of(const TField& field) const {
+        const int width = field.DisplayWidth() * digit_ + 4;
+        const QString& title = field.DisplayLabel();
+        if (!MayBeWiderThan(title, width)) {
+            return width;
+        }
+        return std::max(width, titles_.horizontalAdvance(title) + 4);
+    }
+
   private:
-    TDBGrid* grid_;
+    static constexpr char16_t kLatin1 = 256;
+
+    // A character of the title font advances at most its widest character;
+    // a pixel each for rounding and one more widest character for kerning
+    // keep the bound safe. Other characters are drawn from fallback fonts
+    // with measures of their own: a title holding one is measured.
+    bool MayBeWiderThan(const QString& title, int width) const {
+        const qreal bound = static_cast<qreal>(title.size()) * (widest_ + 1) + widest_ + 4;
+        if (bound > width) {
+            return true;
+        }
+        return std::any_of(title.cbegin(), title.cend(), [this](QChar c) {
+            return c.unicode() >= kLatin1 || !inFont_[c.unicode()];
+        });
+    }
+
+    int digit_;
+    QFontMetrics titles_;
+    qreal widest_;
+    std::bitset<kLatin1> inFont_;
 };
 
 }  // namespace
@@ -194,7 +128,7 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
         editor->setFrame(false);
         if (const TField* field = grid_->model_->FieldAt(index.column());
             field && field->Size() > 0) {
-            editor->setMaxLength(field->Size());
+            LimitToWholeCharacters(editor, field->Size());
         }
         grid_->editor_ = editor;
         grid_->editorColumn_ = index.column();
@@ -299,8 +233,8 @@ TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent),
       link_(std::make_unique<Link>(*this)),
       model_(new TDBGridModel(*link_, this)) {
-    setHorizontalHeader(new TitleHeader(this));
-    setVerticalHeader(new Indicator(this));
+    setHorizontalHeader(new TGridTitleHeader(this));
+    setVerticalHeader(new TGridIndicator(this));
     setModel(model_);
     setItemDelegate(new Delegate(this));
 
@@ -327,8 +261,7 @@ TDBGrid::TDBGrid(QWidget* parent)
 
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
-    model_->Reset();
-    ApplyColumnWidths();
+    ResetColumns();
 }
 
 TDBGrid::~TDBGrid() {
@@ -354,16 +287,6 @@ TField* TDBGrid::ColumnField(int column) const {
     return model_->FieldAt(column);
 }
 
-int TDBGrid::DefaultColumnWidth(const TField& field) const {
-    // display width x (w - o) + o + 4, with o = 0: scalable fonts have no
-    // overhang.
-    const int digit = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
-    const int width = field.DisplayWidth() * digit + 4;
-    const int title =
-        QFontMetrics(horizontalHeader()->font()).horizontalAdvance(field.DisplayLabel()) + 4;
-    return std::max(width, title);
-}
-
 TDataSetState TDBGrid::IndicatorState(int row) const {
     const TFDMemTable* table = Table();
     if (!table || !table->Active() || row != table->CurrentDisplayRow()) {
@@ -381,11 +304,63 @@ void TDBGrid::ApplyRowHeight() {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
-void TDBGrid::ApplyColumnWidths() {
+std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields) const {
+    if (fields.empty()) {
+        return {kBlankColumnWidth};
+    }
+    const TColumnWidthRule rule(font(), horizontalHeader()->font());
+    std::vector<int> widths;
+    widths.reserve(fields.size());
+    for (const TField* field : fields) {
+        widths.push_back(field ? rule.Of(*field) : kBlankColumnWidth);
+    }
+    return widths;
+}
+
+void TDBGrid::ResetColumns(const std::vector<int>& kept) {
+    std::vector<int> shown = model_->VisibleFieldIndexes();
+    std::vector<TField*> fields;
+    if (!shown.empty()) {
+        TFields& all = Table()->Fields();
+        fields.reserve(shown.size());
+        for (const int index : shown) {
+            fields.push_back(all[index]);
+        }
+    }
+    const std::size_t columns = std::max<std::size_t>(fields.size(), 1);
+    const std::vector<int> widths = kept.size() == columns ? kept : DefaultColumnWidths(fields);
+    // The reset keeps the columns the header had and adds the others at the
+    // header's default width: make that the width most columns take, so
+    // that of the added columns only the others are resized.
     QHeaderView* titles = horizontalHeader();
+    const auto release = HoldRepaint(titles);
+    const int common = MostCommon(widths);
+    if (titles->defaultSectionSize() != common) {
+        titles->setDefaultSectionSize(common);
+    }
+    const int before = titles->count();
+    if (model_->Reset(std::move(shown))) {
+        SetColumnWidths(widths, before, common);
+    }
+}
+
+void TDBGrid::ApplyColumnWidths() {
+    std::vector<TField*> fields;
     for (int column = 0; column < model_->columnCount(); ++column) {
-        const TField* field = model_->FieldAt(column);
-        titles->resizeSection(column, field ? DefaultColumnWidth(*field) : kBlankColumnWidth);
+        fields.push_back(model_->FieldAt(column));
+    }
+    SetColumnWidths(DefaultColumnWidths(fields));
+}
+
+void TDBGrid::SetColumnWidths(const std::vector<int>& widths, int knownFrom, int known) {
+    const auto release = HoldRepaint(horizontalHeader());
+    QHeaderView* titles = horizontalHeader();
+    const int columns = std::min(static_cast<int>(widths.size()), titles->count());
+    for (int column = 0; column < columns; ++column) {
+        const int width = widths[static_cast<std::size_t>(column)];
+        if (column < knownFrom || width != known) {
+            titles->resizeSection(column, width);
+        }
     }
 }
 
@@ -396,68 +371,83 @@ void TDBGrid::DataEvent(const TDataEventInfo& info) {
     }
     {
         const QScopedValueRollback<bool> syncing(syncing_, true);
-        switch (info.event) {
-            case TDataEvent::LayoutChanged:
-                CloseEditorDiscarding();
-                model_->Reset();
-                ApplyColumnWidths();
-                break;
-            case TDataEvent::DataSetChanged: {
-                // Same columns, rows anew: keep the widths the operator set.
-                CloseEditorDiscarding();
-                std::vector<int> widths;
-                for (int column = 0; column < model_->columnCount(); ++column) {
-                    widths.push_back(columnWidth(column));
-                }
-                model_->Reset();
-                if (static_cast<int>(widths.size()) == model_->columnCount()) {
-                    for (int column = 0; column < model_->columnCount(); ++column) {
-                        setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
-                    }
-                } else {
-                    ApplyColumnWidths();
-                }
-                break;
-            }
-            case TDataEvent::RowAboutToBeInserted:
-                model_->BeginInsertRow(info.row);
-                return;
-            case TDataEvent::RowInserted:
-                model_->EndInsertRow();
-                break;
-            case TDataEvent::RowAboutToBeRemoved:
-                CloseEditorDiscarding();
-                model_->BeginRemoveRow(info.row);
-                return;
-            case TDataEvent::RowRemoved:
-                model_->EndRemoveRow();
-                break;
-            case TDataEvent::RecordChanged:
-                model_->RowChanged(info.row);
-                break;
-            case TDataEvent::StateChanged:
-                if (!link_->Editing()) {
-                    CloseEditorDiscarding();
-                }
-                break;
-            case TDataEvent::Scrolled:
-            case TDataEvent::UpdateRecord:
-                break;
+        // Nothing else moves between a row's announcement and its change.
+        if (AnnounceRowChange(info)) {
+            return;
         }
-        // Every change above keeps the shape in step; should one ever not,
-        // take the table's shape again rather than show wrong rows.
-        const TFDMemTable* table = Table();
-        const int rows = table && table->Active() ? table->DisplayRowCount() : 0;
-        if (model_->rowCount() != rows) {
-            CloseEditorDiscarding();
-            model_->Reset();
-            ApplyColumnWidths();
-        }
+        TakeChange(info);
+        TakeShapeWhenOutOfStep();
     }
     if (!moving_) {
         SyncCurrent();
     }
     verticalHeader()->viewport()->update();
+}
+
+bool TDBGrid::AnnounceRowChange(const TDataEventInfo& info) {
+    switch (info.event) {
+        case TDataEvent::RowAboutToBeInserted:
+            model_->BeginInsertRow(info.row);
+            return true;
+        case TDataEvent::RowAboutToBeRemoved:
+            CloseEditorDiscarding();
+            model_->BeginRemoveRow(info.row);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TDBGrid::TakeChange(const TDataEventInfo& info) {
+    switch (info.event) {
+        case TDataEvent::LayoutChanged:
+            CloseEditorDiscarding();
+            ResetColumns();
+            break;
+        case TDataEvent::DataSetChanged:
+            // Same columns, rows anew: keep the widths the operator set.
+            CloseEditorDiscarding();
+            ResetColumns(ColumnWidths());
+            break;
+        case TDataEvent::RowInserted:
+            model_->EndInsertRow();
+            break;
+        case TDataEvent::RowRemoved:
+            model_->EndRemoveRow();
+            break;
+        case TDataEvent::RecordChanged:
+            model_->RowChanged(info.row);
+            break;
+        case TDataEvent::StateChanged:
+            if (!link_->Editing()) {
+                CloseEditorDiscarding();
+            }
+            break;
+        case TDataEvent::RowAboutToBeInserted:
+        case TDataEvent::RowAboutToBeRemoved:
+        case TDataEvent::Scrolled:
+        case TDataEvent::UpdateRecord:
+            break;
+    }
+}
+
+void TDBGrid::TakeShapeWhenOutOfStep() {
+    // Every change keeps the shape in step; should one ever not, take the
+    // table's shape again rather than show wrong rows.
+    const TFDMemTable* table = Table();
+    const int rows = table && table->Active() ? table->DisplayRowCount() : 0;
+    if (model_->rowCount() != rows) {
+        CloseEditorDiscarding();
+        ResetColumns();
+    }
+}
+
+std::vector<int> TDBGrid::ColumnWidths() const {
+    std::vector<int> widths;
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        widths.push_back(columnWidth(column));
+    }
+    return widths;
 }
 
 void TDBGrid::SyncCurrent() {

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <climits>
 #include <memory>
+#include <vector>
 
 #include "platform/data/DataSource.h"
 
@@ -32,9 +34,6 @@ class TDBGrid : public QTableView {
 
     // The field shown in a column; null for the blank column.
     TField* ColumnField(int column) const;
-    // Initial width of a field's column: DisplayWidth digit widths of the
-    // grid's font plus 4, or the title's width plus 4 when that is wider.
-    int DefaultColumnWidth(const TField& field) const;
     // Width of the row indicator in front of the columns.
     static constexpr int kIndicatorWidth = 12;
 
@@ -59,9 +58,26 @@ class TDBGrid : public QTableView {
 
     TFDMemTable* Table() const;
     bool CanModify() const;
+    // A change of the table, in steps: a row about to come or go is
+    // announced to the views; any other change is taken, and the shape
+    // taken anew should the rows be out of step.
     void DataEvent(const TDataEventInfo& info);
+    bool AnnounceRowChange(const TDataEventInfo& info);
+    void TakeChange(const TDataEventInfo& info);
+    void TakeShapeWhenOutOfStep();
+    std::vector<int> ColumnWidths() const;
     void SyncCurrent();
+    // Takes the table's shape again, the columns at the widths kept when the
+    // table keeps their number, else at their fields' default widths.
+    void ResetColumns(const std::vector<int>& kept = {});
+    // The default widths of columns showing these fields (a null one for a
+    // blank column); the blank column's alone for none.
+    std::vector<int> DefaultColumnWidths(const std::vector<TField*>& fields) const;
+    // Sizes the columns to their default widths anew.
     void ApplyColumnWidths();
+    // Sizes the first columns to widths, all in one pass; the columns from
+    // knownFrom on are already known to be known wide.
+    void SetColumnWidths(const std::vector<int>& widths, int knownFrom = INT_MAX, int known = 0);
     void ApplyRowHeight();
     void MoveTableTo(const QModelIndex& target);
     QModelIndex AppendFromKeyboard(const QModelIndex& current, int column);

@@ -86,25 +86,35 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     return written;
 }
 
-void TDBGridModel::Reset() {
-    // A reset inside an announced change would break its pair.
-    if (change_ == Change::Inserting || change_ == Change::Removing) {
-        change_ = Change::Unannounced;
-        return;
-    }
-    beginResetModel();
-    fieldIndexes_.clear();
-    rows_ = 0;
+std::vector<int> TDBGridModel::VisibleFieldIndexes() const {
+    std::vector<int> indexes;
     if (const TFDMemTable* table = link_.DataSet(); table && table->Active()) {
         const TFields& fields = table->Fields();
         for (int i = 0; i < fields.Count(); ++i) {
             if (fields[i]->Visible()) {
-                fieldIndexes_.push_back(i);
+                indexes.push_back(i);
             }
         }
-        rows_ = table->DisplayRowCount();
     }
+    return indexes;
+}
+
+bool TDBGridModel::Reset() {
+    return Reset(VisibleFieldIndexes());
+}
+
+bool TDBGridModel::Reset(std::vector<int> visibleFieldIndexes) {
+    // A reset inside an announced change would break its pair.
+    if (change_ == Change::Inserting || change_ == Change::Removing) {
+        change_ = Change::Unannounced;
+        return false;
+    }
+    beginResetModel();
+    fieldIndexes_ = std::move(visibleFieldIndexes);
+    const TFDMemTable* table = link_.DataSet();
+    rows_ = table && table->Active() ? table->DisplayRowCount() : 0;
     endResetModel();
+    return true;
 }
 
 void TDBGridModel::BeginInsertRow(int row) {

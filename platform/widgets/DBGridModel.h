@@ -34,8 +34,14 @@ class TDBGridModel : public QAbstractTableModel {
     // is closed or shows no field.
     TField* FieldAt(int column) const;
 
-    // Take the table's shape again: all rows, and the columns.
-    void Reset();
+    // Where in the table's Fields() the columns of the next reset are: the
+    // visible fields in order; none for a closed table.
+    std::vector<int> VisibleFieldIndexes() const;
+    // Take the table's shape again: all rows, and the columns, given by
+    // VisibleFieldIndexes() when the caller has them already. False when
+    // the reset has to wait for an announced change to end.
+    bool Reset();
+    bool Reset(std::vector<int> visibleFieldIndexes);
     // Each Begin is told before the table changes, its End after.
     void BeginInsertRow(int row);
     void EndInsertRow();

@@ -7,7 +7,8 @@ ensure_reference_service() {
   service_pid=
   [ -f server/ws/sJobSMS.php ] || return 0
   scripts/service --check "$1" && return 0
-  # The server logs every request: keep that out of the terminal.
+  # The server's messages go to a file, out of the terminal (it logs no
+  # request lines: those would hold the phone numbers searched).
   mkdir -p data
   # Several workers, so that two clients searching at once do not wait for
   # each other.

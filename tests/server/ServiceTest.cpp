@@ -635,31 +635,46 @@ TEST(NginxStackTest, AnswersOnlyTheAddressesOfTheAllowList) {
 // Phone numbers and message texts are personal data: the site's logs hold
 // neither, not even when a request fails and PHP says why, and only their
 // owner and group may read them.
-TEST(NginxStackTest, LogsHoldNoPhoneNumberNorMessageAndAreNotWorldReadable) {
-    SMSJOBS_NEED_STACK(TServiceStack::NginxPostgres);
-    TReferenceService service(TServiceStack::NginxPostgres);
+// Phone numbers and messages are personal data: no log of either stack keeps
+// them, while the reason of a failure is still written down.
+class ServiceLogTest : public testing::TestWithParam<TServiceStack> {};
+
+INSTANTIATE_TEST_SUITE_P(Stacks, ServiceLogTest, testing::ValuesIn(kServiceStacks),
+                         testing::PrintToStringParamName());
+
+TEST_P(ServiceLogTest, LogsHoldNoPhoneNumberNorMessageAndAreNotWorldReadable) {
+    SMSJOBS_NEED_STACK(GetParam());
+    const bool nginx = GetParam() == TServiceStack::NginxPostgres;
+    TReferenceService service(GetParam());
     const QString phone = QStringLiteral("31991234567");
     const QString message = QStringLiteral("Consulta remarcada para amanhã");
     const QByteArray form = "telefone=" + FormEncoded(phone) + "&mensagem=" + FormEncoded(message);
     const QString search = service.ScriptUrl() + "?Telefone=" + PercentEncoded(phone);
     EXPECT_EQ(Send("GET", search).status, 200);
     EXPECT_EQ(Send("POST", service.ScriptUrl(), form).status, 201);
+    // A broken store: PHP writes down why (503 on PostgreSQL, 500 for an
+    // SQLite file that is not a database).
     service.SetStoreReachable(false);
-    EXPECT_EQ(Send("GET", search).status, 503);
-    EXPECT_EQ(Send("POST", service.ScriptUrl(), form).status, 503);
+    EXPECT_GE(Send("GET", search).status, 500);
+    EXPECT_GE(Send("POST", service.ScriptUrl(), form).status, 500);
     service.SetStoreReachable(true);
 
     const QString log = service.Log();
-    EXPECT_THAT(log.toStdString(), HasSubstr("\"GET /ws/sJobSMS.php HTTP/1.1\" 200"));
-    EXPECT_THAT(log.toStdString(), HasSubstr("sJobSMS.php: cannot connect")) << "PHP says why";
+    if (nginx) {
+        EXPECT_THAT(log.toStdString(), HasSubstr("\"GET /ws/sJobSMS.php HTTP/1.1\" 200"));
+    }
+    EXPECT_THAT(log.toStdString(), HasSubstr("sJobSMS.php: ")) << "PHP says why";
     for (const QString& secret :
          {phone, QString::fromLatin1(PercentEncoded(phone)), message, QStringLiteral("Consulta"),
           QStringLiteral("remarcada"), QString::fromLatin1(FormEncoded(message))}) {
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << " in\n" << log.toStdString();
     }
+    if (!nginx) {
+        return;  // the built-in server's log is the test's own file
+    }
     for (const char* name : {"smsjobs.access.log", "smsjobs.error.log"}) {
         SCOPED_TRACE(name);
-        struct stat status {};
+        struct stat status = {};
         const QString path = service.LogFolder() + QLatin1Char('/') + QLatin1String(name);
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u);

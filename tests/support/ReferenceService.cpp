@@ -316,9 +316,12 @@ bool TReferenceService::TryStart() {
         // A process group of its own: the workers outlive a parent that is
         // stopped alone.
         process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // Started as scripts/service starts it: quiet, without request
+        // lines (they would hold the phone numbers), PHP's messages on stderr.
         process_.start(
-            php_, {QStringLiteral("-d"), QStringLiteral("display_errors=0"), QStringLiteral("-d"),
-                   QStringLiteral("log_errors=1"), QStringLiteral("-d"),
+            php_, {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("display_errors=0"),
+                   QStringLiteral("-d"), QStringLiteral("log_errors=1"), QStringLiteral("-d"),
+                   QStringLiteral("error_log=/dev/stderr"), QStringLiteral("-d"),
                    QStringLiteral("expose_php=0"), QStringLiteral("-S"), Host(),
                    QStringLiteral("-t"), kServerDir, kServerDir + QStringLiteral("/router.php")});
     } else {

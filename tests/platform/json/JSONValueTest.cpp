@@ -574,6 +574,28 @@ TEST(JSONUtf8, BytesGiveTheTreeOfTheirDecodedText) {
     }
 }
 
+// Every owner counts in the tree's storage alone: a share handed out keeps
+// the characters alive after the values are gone.
+TEST(JSONOwnership, StorageShareKeepsTheCharactersAfterTheTree) {
+    const QString message = "Mensagem longa o bastante para ficar fora do valor " + Repeat("y", 40);
+    auto root = Parse("{\"rs\":[{\"mensagem\":\"" + message + "\"}]}");
+    ASSERT_NE(root, nullptr);
+    const TJSONValue* borrowed = root->GetValueByPath("rs[0].mensagem");
+    EXPECT_FALSE(borrowed->Storage()) << "a borrowed value owns nothing";
+    EXPECT_FALSE(Parse("\"curto\"")->Storage()) << "an inline value needs no storage";
+
+    const TStorageShare share = root->Storage();
+    ASSERT_TRUE(share);
+    auto clone = root->Clone();
+    EXPECT_EQ(clone->Storage(), share) << "a clone of an owner shares the storage";
+    const QAnyStringView characters = borrowed->Characters();
+    auto rs = DetachValueByPath(std::move(root), "rs");
+    EXPECT_EQ(rs->Storage(), share);
+    rs.reset();
+    clone.reset();
+    EXPECT_EQ(characters.toString(), message) << "the share alone holds the storage now";
+}
+
 TEST(JSONOwnership, CloneIsIndependentOfItsSource) {
     auto root = Parse("{\"rs\":[{\"idjob\":\"1\",\"mensagem\":\"" + Repeat("m", 50) +
                       "\"},"

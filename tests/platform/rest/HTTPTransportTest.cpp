@@ -51,6 +51,17 @@ std::optional<QString> FailureWithin(const THTTPLimits& limits, const QString& u
     return FailureOf(transport, url, reply);
 }
 
+// The same, for a GET that a server answers with reply, on a transport
+// with these bounds on the reply.
+std::optional<QString> FailureOfReply(const QByteArray& reply, const THTTPReplyLimits& bounds,
+                                      THTTPReply* got = nullptr) {
+    ScriptedServer server;
+    server.Enqueue(reply);
+    THTTPLimits limits;
+    limits.Reply = bounds;
+    return FailureWithin(limits, server.Url("/ws/x"), got);
+}
+
 QByteArray Redirect(int status, const QByteArray& location) {
     return ScriptedServer::Response(
         status, "Moved", "",
@@ -151,13 +162,9 @@ TEST(HTTPTransport, RepliesPastTheSizeLimitsFail) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        ScriptedServer server;
-        server.Enqueue(c.reply);
-        THTTPLimits limits;
-        limits.Reply.MaxBodyBytes = 1000;
-        limits.Reply.MaxHeaderBytes = 1000;
         THTTPReply reply;
-        EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x"), &reply), c.failure);
+        EXPECT_EQ(FailureOfReply(c.reply, {.MaxHeaderBytes = 1000, .MaxBodyBytes = 1000}, &reply),
+                  c.failure);
         if (!c.failure) {
             EXPECT_EQ(reply.Body.size(), c.bodySize);
         }
@@ -196,11 +203,7 @@ TEST(HTTPTransport, HeaderLinesAndInterimRepliesHaveTheirBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        ScriptedServer server;
-        server.Enqueue(c.reply);
-        THTTPLimits limits;
-        limits.Reply = c.limits;
-        EXPECT_EQ(FailureWithin(limits, server.Url("/ws/x")), c.failure);
+        EXPECT_EQ(FailureOfReply(c.reply, c.limits), c.failure);
     }
 }
 

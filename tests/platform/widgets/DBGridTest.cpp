@@ -101,6 +101,72 @@ TEST_F(DBGridTest, ColumnWidthsFollowTheDisplayWidthRule) {
     grid->setColumnWidth(1, 33);
     table.Refresh();
     EXPECT_EQ(grid->columnWidth(1), 33);
+
+    // A change of the fields' display takes every column back to the rule,
+    // the operator's too, and the changed field to its new width; status,
+    // the narrowest, is the width the header gives new columns.
+    const int telefone = grid->ColumnField(1)->DisplayWidth() * digit + 4;
+    const int status = titles.horizontalAdvance(QStringLiteral("status")) + 4;
+    ASSERT_LT(status, std::min(telefone, 10 * digit + 4));
+    for (const int mensagem : {50, 40}) {
+        grid->setColumnWidth(3, 33);
+        grid->ColumnField(2)->SetDisplayWidth(mensagem);
+        EXPECT_EQ(grid->columnWidth(0), 10 * digit + 4);
+        EXPECT_EQ(grid->columnWidth(1), telefone);
+        EXPECT_EQ(grid->columnWidth(2), mensagem * digit + 4);
+        EXPECT_EQ(grid->columnWidth(3), status);
+    }
+}
+
+// Many columns of mixed display widths and titles: each takes the rule, and
+// none is resized while the title header repaints, where a resize works out
+// its section's place from every section before it (n^2 for n columns).
+TEST_F(DBGridTest, ManyColumnsTakeTheWidthRuleInOnePass) {
+    const QString titles[] = {QStringLiteral("s"),
+                              QStringLiteral("status"),
+                              QStringLiteral("a title wider than twenty digits"),
+                              QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"),
+                              QString::fromUtf8("\xF0\x9F\x98\x80 emoji"),
+                              QString()};
+    const int displayWidths[] = {1, 4, 20, 0, 255};
+    constexpr int kExtra = 1500;
+    for (int i = 0; i < kExtra; ++i) {
+        auto field = std::make_unique<TWideStringField>();
+        field->SetFieldName(QStringLiteral("f%1").arg(i));
+        field->SetDisplayLabel(titles[i % std::size(titles)]);
+        field->SetSize(255);
+        field->SetDisplayWidth(displayWidths[i % std::size(displayWidths)]);
+        table.AddField(std::move(field));
+    }
+    QHeaderView* header = grid->horizontalHeader();
+    int resized = 0;
+    int resizedLive = 0;
+    const QObject counting;  // ends the counting before the counters go
+    QObject::connect(header, &QHeaderView::sectionResized, &counting, [&] {
+        ++resized;
+        resizedLive += header->updatesEnabled() ? 1 : 0;
+    });
+    table.Open();
+    ASSERT_EQ(Model()->columnCount(), 4 + kExtra);
+    EXPECT_GT(resized, 0);
+    EXPECT_EQ(resizedLive, 0);
+    EXPECT_TRUE(header->updatesEnabled());
+
+    const int digit = QFontMetrics(grid->font()).horizontalAdvance(QLatin1Char('0'));
+    const QFontMetrics titleMetrics(header->font());
+    for (int column = 4; column < 4 + kExtra; ++column) {
+        const TField* field = grid->ColumnField(column);
+        const int expected = std::max(field->DisplayWidth() * digit + 4,
+                                      titleMetrics.horizontalAdvance(field->DisplayLabel()) + 4);
+        ASSERT_EQ(grid->columnWidth(column), expected) << "column " << column;
+    }
+
+    // A refresh keeps the operator's widths the same way.
+    grid->setColumnWidth(1000, 33);
+    resizedLive = 0;
+    table.Refresh();
+    EXPECT_EQ(grid->columnWidth(1000), 33);
+    EXPECT_EQ(resizedLive, 0);
 }
 
 TEST_F(DBGridTest, TypingEditsTheRowAndMovingAwayPostsIt) {
@@ -245,6 +311,17 @@ TEST_F(DBGridTest, TheEditorTakesAtMostTheFieldSize) {
     table.Post();  // collects the editor's text first
     EXPECT_EQ(Text(0, 2), QString(255, QLatin1Char('m')));
     EXPECT_EQ(Editor(), nullptr);
+
+    // A character whose two units would end past the size stays out whole:
+    // one key types U+1F600.
+    Key(Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    Type(QString(254, QLatin1Char('m')));
+    QTest::sendKeyEvent(QTest::Click, Editor(), Qt::Key_unknown,
+                        QString::fromUtf8("\xF0\x9F\x98\x80"), Qt::NoModifier);
+    table.Post();
+    EXPECT_EQ(Text(0, 2), QString(254, QLatin1Char('m')));
 }
 
 TEST_F(DBGridTest, CtrlDeleteAsksAndOnlyOkDeletes) {

@@ -1,0 +1,59 @@
+// The data grid's two header strips, the column titles and the row
+// indicator. Each section is drawn by the style without its text, the space
+// beyond the last one as background; the strips draw their own content on
+// top.
+#pragma once
+
+#include <QHeaderView>
+#include <QPalette>
+#include <QStyleOptionHeader>
+
+#include "platform/widgets/CellText.h"
+
+class TDBGrid;
+
+// The colour group a style option paints in: disabled, or active or
+// inactive with its window. Header sections and grid cells alike.
+QPalette::ColorGroup ColorGroupOf(const QStyleOption& option);
+
+class TGridHeader : public QHeaderView {
+    Q_OBJECT
+
+  public:
+    using QHeaderView::QHeaderView;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+    // Draws the bare section; the returned option still holds its text.
+    QStyleOptionHeader DrawBareSection(QPainter* painter, const QRect& rect,
+                                       int logicalIndex) const;
+};
+
+// Titles drawn with the grid's own margin instead of the style's wider one,
+// so a column as wide as its title + 4 shows the whole title.
+class TGridTitleHeader : public TGridHeader {
+  public:
+    explicit TGridTitleHeader(QWidget* parent);
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+  private:
+    mutable TCellText cellText_;
+};
+
+// The row indicator: a header column in front of the cells that marks the
+// current row, with an edit or insert mark while the record is being changed.
+class TGridIndicator : public TGridHeader {
+  public:
+    explicit TGridIndicator(TDBGrid* grid);
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+  private:
+    TDBGrid* grid_;
+};
