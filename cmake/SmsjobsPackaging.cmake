@@ -79,6 +79,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is opened on the first transfer, not linked, so dpkg-shlibdeps does
+# not see it: the package that holds the library this build found is named
+# here, bound below by the version built against.
+find_library(SMSJOBS_CURL_SONAME NAMES libcurl.so.4 REQUIRED)
+file(REAL_PATH "${SMSJOBS_CURL_SONAME}" curl_library)
+execute_process(COMMAND dpkg-query --search "${curl_library}"
+  OUTPUT_VARIABLE curl_owner OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE ":.*" "" curl_package "${curl_owner}")
+execute_process(COMMAND dpkg-query --show "--showformat=\${Version}" "${curl_package}"
+  OUTPUT_VARIABLE curl_version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "-[^-]*$" "" curl_version "${curl_version}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${curl_package} (>= ${curl_version})")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,13 +1,12 @@
 #include "platform/rest/HTTPTransport.h"
 
 #include "platform/core/BodyBuffer.h"
+#include "platform/rest/CurlLibrary.h"
 #include "platform/rest/RESTException.h"
 #include "platform/text/ReplyHead.h"
 #include "platform/text/WhiteSpace.h"
 
 #include <QScopeGuard>
-
-#include <curl/curl.h>
 
 #include <cctype>
 #include <cerrno>
@@ -20,26 +19,26 @@ namespace {
 
 void GlobalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { Curl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { Curl().free(text); }
 };
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
@@ -70,7 +69,7 @@ QString ReadFailureText(long osErrno) {
 
 // Adds a line to the end of a list; on failure the list stays as it was.
 void AppendLine(Slist& list, const char* line) {
-    curl_slist* grown = curl_slist_append(list.get(), line);
+    curl_slist* grown = Curl().slist_append(list.get(), line);
     if (!grown) {
         FailOpening(ENOMEM);
     }
@@ -116,7 +115,7 @@ bool IsCountedRedirect(int status) {
 
 CurlString UrlPart(CURLU* url, CURLUPart part) {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK) {
+    if (Curl().url_get(url, part, &text, 0) != CURLUE_OK) {
         return nullptr;
     }
     return CurlString(text);
@@ -125,11 +124,11 @@ CurlString UrlPart(CURLU* url, CURLUPart part) {
 // Parses an absolute address the way the stack will; false when it cannot
 // be used (malformed, or a scheme other than http and https).
 bool IsUsableAddress(const QByteArray& address) {
-    UrlHandle url(curl_url());
+    UrlHandle url(Curl().url());
     if (!url) {
         FailOpening(ENOMEM);
     }
-    if (curl_url_set(url.get(), CURLUPART_URL, address.constData(), CURLU_NON_SUPPORT_SCHEME) !=
+    if (Curl().url_set(url.get(), CURLUPART_URL, address.constData(), CURLU_NON_SUPPORT_SCHEME) !=
         CURLUE_OK) {
         return false;
     }
@@ -140,17 +139,17 @@ bool IsUsableAddress(const QByteArray& address) {
 // Where a redirect reply sends the next request: its Location resolved
 // against the current address, or, without one, the current path's folder.
 QByteArray RedirectTarget(const QByteArray& current, const QByteArray& location) {
-    UrlHandle url(curl_url());
+    UrlHandle url(Curl().url());
     if (!url) {
         FailOpening(ENOMEM);
     }
-    if (curl_url_set(url.get(), CURLUPART_URL, current.constData(), CURLU_NON_SUPPORT_SCHEME) !=
+    if (Curl().url_set(url.get(), CURLUPART_URL, current.constData(), CURLU_NON_SUPPORT_SCHEME) !=
         CURLUE_OK) {
         FailConnecting(QString::fromUtf8(current));
     }
     if (!location.isEmpty()) {
-        if (curl_url_set(url.get(), CURLUPART_URL, location.constData(),
-                         CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
+        if (Curl().url_set(url.get(), CURLUPART_URL, location.constData(),
+                           CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) !=
             CURLUE_OK) {
             // "javascript:..." and "mailto:..." have no host to parse.
             const QByteArray scheme = LeadingScheme(location);
@@ -171,9 +170,9 @@ QByteArray RedirectTarget(const QByteArray& current, const QByteArray& location)
         if (folder.isEmpty()) {
             folder = "/";
         }
-        curl_url_set(url.get(), CURLUPART_PATH, folder.constData(), 0);
-        curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
-        curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
+        Curl().url_set(url.get(), CURLUPART_PATH, folder.constData(), 0);
+        Curl().url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
+        Curl().url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
     }
     const CurlString target = UrlPart(url.get(), CURLUPART_URL);
     if (!target) {
@@ -317,7 +316,7 @@ void THTTPTransport::EnsureHandle() {
     }
     GlobalInit();
     auto handle = std::make_unique<Handle>();
-    handle->easy.reset(curl_easy_init());
+    handle->easy.reset(Curl().easy_init());
     if (!handle->easy) {
         FailOpening(ENOMEM);
     }
@@ -326,16 +325,16 @@ void THTTPTransport::EnsureHandle() {
     const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     // An empty file name switches on the cookie engine without reading or
     // writing any file: the cookies live as long as this handle.
-    set(curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""));
-    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
-    set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-    set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &TArrivingReply::OnBody));
-    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TArrivingReply::OnHeader));
+    set(Curl().easy_setopt(h, CURLOPT_COOKIEFILE, ""));
+    set(Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+    set(Curl().easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+    set(Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    set(Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    set(Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &TArrivingReply::OnBody));
+    set(Curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, &TArrivingReply::OnHeader));
     if (!ok) {
         FailOpening(EINVAL);
     }
@@ -359,17 +358,17 @@ void THTTPTransport::ApplyOptions(const THTTPGetOptions& options) {
 
     bool ok = true;
     const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-    set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
-    set(curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get()));
-    set(curl_easy_setopt(h, CURLOPT_USERAGENT,
-                         options.UserAgent.isEmpty() ? nullptr : options.UserAgent.constData()));
-    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(limits_.ConnectTimeoutMs)));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT,
-                         static_cast<long>(limits_.LowSpeedBytesPerSecond)));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(limits_.StallTimeoutSeconds)));
-    set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+    set(Curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+    set(Curl().easy_setopt(h, CURLOPT_RESOLVE, resolve.get()));
+    set(Curl().easy_setopt(h, CURLOPT_USERAGENT,
+                           options.UserAgent.isEmpty() ? nullptr : options.UserAgent.constData()));
+    set(Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                           static_cast<long>(limits_.ConnectTimeoutMs)));
+    set(Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT,
+                           static_cast<long>(limits_.LowSpeedBytesPerSecond)));
+    set(Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                           static_cast<long>(limits_.StallTimeoutSeconds)));
+    set(Curl().easy_setopt(h, CURLOPT_HTTPGET, 1L));
     if (!ok) {
         FailOpening(EINVAL);
     }
@@ -409,9 +408,9 @@ THTTPReply THTTPTransport::PerformOnce(const QByteArray& url,
     // The handle must not point at a reply of this frame once it ends.
     CURL* h = handle_->easy.get();
     const auto detach = qScopeGuard([h] {
-        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+        Curl().easy_setopt(h, CURLOPT_FRESH_CONNECT, 0L);
+        Curl().easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+        Curl().easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
     });
     const int code = Exchange(arriving);
     return FinishedReply(*arriving, code, url);
@@ -420,7 +419,7 @@ THTTPReply THTTPTransport::PerformOnce(const QByteArray& url,
 void THTTPTransport::StartHop(const QByteArray& url,
                               std::chrono::steady_clock::time_point deadline) {
     CURL* h = handle_->easy.get();
-    if (curl_easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
+    if (Curl().easy_setopt(h, CURLOPT_URL, url.constData()) != CURLE_OK) {
         FailOpening(EINVAL);
     }
     if (!IsUsableAddress(url)) {
@@ -433,7 +432,7 @@ void THTTPTransport::StartHop(const QByteArray& url,
     if (remaining.count() <= 0) {
         throw ERESTException(NoReplyText());
     }
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    Curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
 }
 
 int THTTPTransport::Exchange(std::optional<TArrivingReply>& arriving) {
@@ -445,12 +444,12 @@ int THTTPTransport::Exchange(std::optional<TArrivingReply>& arriving) {
     CURLcode code = CURLE_OK;
     for (int tries = 0; tries < 2; ++tries) {
         arriving.emplace(limits_);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &*arriving);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &*arriving);
-        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, tries > 0 ? 1L : 0L);
-        code = curl_easy_perform(h);
+        Curl().easy_setopt(h, CURLOPT_WRITEDATA, &*arriving);
+        Curl().easy_setopt(h, CURLOPT_HEADERDATA, &*arriving);
+        Curl().easy_setopt(h, CURLOPT_FRESH_CONNECT, tries > 0 ? 1L : 0L);
+        code = Curl().easy_perform(h);
         long newConnections = 0;
-        curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &newConnections);
+        Curl().easy_getinfo(h, CURLINFO_NUM_CONNECTS, &newConnections);
         const bool staleConnection =
             newConnections == 0 && arriving->headerBytes == 0 &&
             (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING);
@@ -473,7 +472,7 @@ THTTPReply THTTPTransport::FinishedReply(TArrivingReply& arriving, int curlCode,
     // out up to 8.5 and with a code of its own since 8.6; once the request
     // has gone out, that is the reply's fault.
     long requestBytes = 0;
-    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
+    Curl().easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
     bool curlRefusedTheHead = code == CURLE_OUT_OF_MEMORY;
 #if LIBCURL_VERSION_NUM >= 0x080600
     curlRefusedTheHead = curlRefusedTheHead || code == CURLE_TOO_LARGE;
@@ -494,12 +493,12 @@ THTTPReply THTTPTransport::FinishedReply(TArrivingReply& arriving, int curlCode,
     // taken as the whole body.
     if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
         long osErrno = 0;
-        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+        Curl().easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
         throw ERESTException(
             TransferFailureText(code, osErrno, HostOfAddress(QString::fromUtf8(url))));
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     arriving.reply.StatusCode = static_cast<int>(status);
     arriving.reply.Url = QString::fromUtf8(url);
     arriving.reply.Body = arriving.body.Take();
