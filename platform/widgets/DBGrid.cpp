@@ -50,19 +50,28 @@ int MostCommon(const std::vector<int>& widths) {
     return common == counts.cend() ? kBlankColumnWidth : common->first;
 }
 
+}  // namespace
+
 // The default widths of a grid's columns for one cell font and one title
-// font, each font measured once. A title's own width counts only when it
-// is wider than its column's digits; a bound from its length settles that
-// for most titles, and only the others are measured.
+// font, each font measured once; the grid keeps it while its fonts stay. A
+// title's own width counts only when it is wider than its column's digits;
+// a bound from its length settles that for most titles, and only the
+// others are measured.
 class TColumnWidthRule {
   public:
     TColumnWidthRule(const QFont& cells, const QFont& titles)
-        : digit_(QFontMetrics(cells).horizontalAdvance(QLatin1Char('0'))),
+        : cells_(cells),
+          titleFont_(titles),
+          digit_(QFontMetrics(cells).horizontalAdvance(QLatin1Char('0'))),
           titles_(titles),
           widest_(QFontMetricsF(titles).maxWidth()) {
         for (char16_t c = 0; c < kLatin1; ++c) {
             inFont_[c] = titles_.inFont(QChar(c));
         }
+    }
+
+    bool MeasuresFor(const QFont& cells, const QFont& titles) const {
+        return cells == cells_ && titles == titleFont_;
     }
 
     // A field's initial width: DisplayWidth digit widths of the grid's font
@@ -94,13 +103,13 @@ class TColumnWidthRule {
         });
     }
 
+    QFont cells_;
+    QFont titleFont_;
     int digit_;
     QFontMetrics titles_;
     qreal widest_;
     std::bitset<kLatin1> inFont_;
 };
-
-}  // namespace
 
 class TDBGrid::Link : public TDataLink {
   public:
@@ -308,7 +317,11 @@ std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields
     if (fields.empty()) {
         return {kBlankColumnWidth};
     }
-    const TColumnWidthRule rule(font(), horizontalHeader()->font());
+    const QFont& titles = horizontalHeader()->font();
+    if (!widthRule_ || !widthRule_->MeasuresFor(font(), titles)) {
+        widthRule_ = std::make_unique<TColumnWidthRule>(font(), titles);
+    }
+    const TColumnWidthRule& rule = *widthRule_;
     std::vector<int> widths;
     widths.reserve(fields.size());
     for (const TField* field : fields) {

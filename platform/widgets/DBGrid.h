@@ -19,6 +19,7 @@
 #include "platform/data/DataSource.h"
 
 class QLineEdit;
+class TColumnWidthRule;
 class TDBGridModel;
 class TField;
 
@@ -92,6 +93,8 @@ class TDBGrid : public QTableView {
     void FocusChanged(QWidget* old, QWidget* now);
     bool Owns(const QWidget* widget) const;
 
+    // Measured for the current fonts on first use.
+    mutable std::unique_ptr<TColumnWidthRule> widthRule_;
     std::unique_ptr<Link> link_;
     TDBGridModel* model_;
     QPointer<QLineEdit> editor_;

@@ -116,6 +116,18 @@ TEST_F(DBGridTest, ColumnWidthsFollowTheDisplayWidthRule) {
         EXPECT_EQ(grid->columnWidth(2), mensagem * digit + 4);
         EXPECT_EQ(grid->columnWidth(3), status);
     }
+
+    // Another font measures anew, at once and on the next opening alike.
+    QFont bigger = grid->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    grid->setFont(bigger);
+    const int wide = QFontMetrics(bigger).horizontalAdvance(QLatin1Char('0'));
+    ASSERT_GT(wide, digit);
+    EXPECT_EQ(grid->columnWidth(0), 10 * wide + 4);
+    table.Close();
+    table.Open();
+    EXPECT_EQ(grid->columnWidth(0), 10 * wide + 4);
+    EXPECT_EQ(grid->columnWidth(2), 40 * wide + 4);
 }
 
 // Many columns of mixed display widths and titles: each takes the rule, and
