@@ -34,7 +34,9 @@ class TField {
     // In characters of the width of "0"; a view's initial column width.
     int DisplayWidth() const { return displayWidth_ < 0 ? size_ : displayWidth_; }
     // The column title; the field name unless set.
-    const QString& DisplayLabel() const { return displayLabel_.isEmpty() ? fieldName_ : displayLabel_; }
+    const QString& DisplayLabel() const {
+        return displayLabel_.isEmpty() ? fieldName_ : displayLabel_;
+    }
     bool Required() const { return required_; }
     bool ReadOnly() const { return readOnly_; }
     bool Visible() const { return visible_; }
