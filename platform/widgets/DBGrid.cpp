@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -41,8 +42,11 @@ constexpr int kBlankColumnWidth = 64;
 // The width most of the columns take; the narrowest of equally common ones.
 int MostCommon(const std::vector<int>& widths) {
     std::unordered_map<int, std::size_t> counts;
-    for (const int width : widths) {
-        ++counts[width];
+    // Neighbours often share a width: a run is counted once.
+    for (auto run = widths.cbegin(); run != widths.cend();) {
+        const auto end = std::find_if(run, widths.cend(), [run](int w) { return w != *run; });
+        counts[*run] += static_cast<std::size_t>(end - run);
+        run = end;
     }
     const auto common = std::max_element(counts.cbegin(), counts.cend(), [](auto a, auto b) {
         return a.second < b.second || (a.second == b.second && a.first > b.first);
@@ -313,15 +317,19 @@ void TDBGrid::ApplyRowHeight() {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
-std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields) const {
-    if (fields.empty()) {
-        return {kBlankColumnWidth};
-    }
+const TColumnWidthRule& TDBGrid::WidthRule() const {
     const QFont& titles = horizontalHeader()->font();
     if (!widthRule_ || !widthRule_->MeasuresFor(font(), titles)) {
         widthRule_ = std::make_unique<TColumnWidthRule>(font(), titles);
     }
-    const TColumnWidthRule& rule = *widthRule_;
+    return *widthRule_;
+}
+
+std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields) const {
+    if (fields.empty()) {
+        return {kBlankColumnWidth};
+    }
+    const TColumnWidthRule& rule = WidthRule();
     std::vector<int> widths;
     widths.reserve(fields.size());
     for (const TField* field : fields) {
@@ -331,17 +339,26 @@ std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields
 }
 
 void TDBGrid::ResetColumns(const std::vector<int>& kept) {
-    std::vector<int> shown = model_->VisibleFieldIndexes();
-    std::vector<TField*> fields;
-    if (!shown.empty()) {
-        TFields& all = Table()->Fields();
-        fields.reserve(shown.size());
-        for (const int index : shown) {
-            fields.push_back(all[index]);
+    // The default widths are worked out on the same walk over the fields
+    // that finds the visible ones: a wide table's fields are read once.
+    std::vector<int> widths;
+    const TColumnWidthRule* rule = nullptr;
+    const std::function<void(const TField&)> measure = [&](const TField& field) {
+        if (!rule) {
+            rule = &WidthRule();
         }
+        widths.push_back(rule->Of(field));
+    };
+    std::vector<int> shown = model_->VisibleFieldIndexes(kept.empty() ? measure : nullptr);
+    const std::size_t columns = std::max<std::size_t>(shown.size(), 1);
+    if (kept.size() == columns) {
+        widths = kept;
+    } else if (!kept.empty()) {
+        model_->VisibleFieldIndexes(measure);
     }
-    const std::size_t columns = std::max<std::size_t>(fields.size(), 1);
-    const std::vector<int> widths = kept.size() == columns ? kept : DefaultColumnWidths(fields);
+    if (widths.empty()) {
+        widths.push_back(kBlankColumnWidth);
+    }
     // The reset keeps the columns the header had and adds the others at the
     // header's default width: make that the width most columns take, so
     // that of the added columns only the others are resized.

@@ -74,6 +74,8 @@ class TDBGrid : public QTableView {
     // The default widths of columns showing these fields (a null one for a
     // blank column); the blank column's alone for none.
     std::vector<int> DefaultColumnWidths(const std::vector<TField*>& fields) const;
+    // The width rule for the grid's fonts, measured when they change.
+    const TColumnWidthRule& WidthRule() const;
     // Sizes the columns to their default widths anew.
     void ApplyColumnWidths();
     // Sizes the first columns to widths, all in one pass; the columns from
