@@ -9,7 +9,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,14 +110,9 @@ TReferenceService::TReferenceService(TServiceStack stack, const QString& php)
     if (!folder_.isValid()) {
         Fail(QStringLiteral("cannot create a temporary folder: %1").arg(folder_.errorString()));
     }
-    if (stack_ == TServiceStack::BuiltinSqlite) {
-        // Built before the server starts, so that a missing SQLite driver shows
-        // here in php's own words rather than as a failing first reply.
-        const QString output = RunPhp({kServerDir + QStringLiteral("/bin/install-db.php")});
-        if (!QFileInfo::exists(DatabasePath())) {
-            Fail(QStringLiteral("php did not create %1:\n%2").arg(DatabasePath(), output));
-        }
-    } else {
+    // scripts/service makes the SQLite store before it starts the server, so
+    // that a missing driver shows at start in php's own words.
+    if (stack_ == TServiceStack::NginxPostgres) {
         CreateDatabase();
     }
     // A service that does not start leaves no database behind.
@@ -248,30 +242,11 @@ QString TReferenceService::RunPsql(const QStringList& commands) const {
     return output;
 }
 
-QString TReferenceService::RunPhp(const QStringList& arguments) const {
-    QProcess process;
-    process.setProcessEnvironment(ServiceEnvironment());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(php_, arguments);
-    if (!process.waitForStarted(kProcessMs)) {
-        Fail(QStringLiteral("cannot run %1: %2").arg(php_, process.errorString()));
-    }
-    if (!process.waitForFinished(kProcessMs)) {
-        process.kill();
-        process.waitForFinished(kProcessMs);
-        Fail(QStringLiteral("%1 did not finish creating the database").arg(php_));
-    }
-    const QString output = QString::fromLocal8Bit(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        Fail(QStringLiteral("php could not create the database (exit code %1):\n%2")
-                 .arg(process.exitCode())
-                 .arg(output));
-    }
-    return output;
-}
-
 QProcessEnvironment TReferenceService::ServiceEnvironment() const {
     QProcessEnvironment environment = CleanEnvironment();
+    // scripts/service runs the php on its PATH: this one.
+    environment.insert(QStringLiteral("PATH"), QFileInfo(php_).absolutePath() + QLatin1Char(':') +
+                                                   environment.value(QStringLiteral("PATH")));
     if (stack_ == TServiceStack::BuiltinSqlite) {
         environment.insert(QStringLiteral("SMSJOBS_DB"), DatabasePath());
         environment.insert(QStringLiteral("PHP_CLI_SERVER_WORKERS"),
@@ -294,9 +269,6 @@ QProcessEnvironment TReferenceService::ServiceEnvironment() const {
     environment.insert(QStringLiteral("SMSJOBS_DB_USER"), user_);
     environment.insert(QStringLiteral("SMSJOBS_DB_PASSWORD"), password_);
     environment.insert(QStringLiteral("SMSJOBS_LOG_DIR"), folder_.path());
-    // scripts/service runs the same php as the built-in stack would.
-    environment.insert(QStringLiteral("PATH"), QFileInfo(php_).absolutePath() + QLatin1Char(':') +
-                                                   environment.value(QStringLiteral("PATH")));
     return environment;
 }
 
@@ -311,24 +283,13 @@ bool TReferenceService::TryStart() {
     process_.setProcessEnvironment(ServiceEnvironment());
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logPath, QIODevice::Append);
-    // The literal loopback address keeps the server unreachable from other machines.
-    if (builtin) {
-        // A process group of its own: the workers outlive a parent that is
-        // stopped alone.
-        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
-        // Started as scripts/service starts it: quiet, without request
-        // lines (they would hold the phone numbers), PHP's messages on stderr.
-        process_.start(
-            php_, {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("display_errors=0"),
-                   QStringLiteral("-d"), QStringLiteral("log_errors=1"), QStringLiteral("-d"),
-                   QStringLiteral("error_log=/dev/stderr"), QStringLiteral("-d"),
-                   QStringLiteral("expose_php=0"), QStringLiteral("-S"), Host(),
-                   QStringLiteral("-t"), kServerDir, kServerDir + QStringLiteral("/router.php")});
-    } else {
-        // The script stops nginx and php-fpm when it is stopped.
-        process_.setChildProcessModifier({});
-        process_.start(kServiceScript, {QStringLiteral("--nginx"), Host()});
+    // The literal loopback address keeps the server unreachable from other
+    // machines. The script stops the servers it started when it is stopped.
+    QStringList arguments{Host()};
+    if (!builtin) {
+        arguments.prepend(QStringLiteral("--nginx"));
     }
+    process_.start(kServiceScript, arguments);
     if (!process_.waitForStarted(kProcessMs)) {
         Fail(QStringLiteral("cannot run %1: %2").arg(process_.program(), process_.errorString()));
     }
@@ -365,17 +326,9 @@ void TReferenceService::Stop() noexcept {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    const bool builtin = stack_ == TServiceStack::BuiltinSqlite;
-    const pid_t group = static_cast<pid_t>(process_.processId());
-    if (!builtin || ::kill(-group, SIGTERM) != 0) {
-        process_.terminate();
-    }
+    process_.terminate();
     if (!process_.waitForFinished(kProcessMs)) {
-        if (builtin) {
-            ::kill(-group, SIGKILL);
-        } else {
-            process_.kill();
-        }
+        process_.kill();
         process_.waitForFinished(kProcessMs);
     }
 }

@@ -73,7 +73,6 @@ class TReferenceService {
     void DropDatabase() noexcept;
     // psql on the server's maintenance database; its output, or a failure.
     QString RunPsql(const QStringList& commands) const;
-    QString RunPhp(const QStringList& arguments) const;
     QProcessEnvironment ServiceEnvironment() const;
     // Starts the service on a new port; false when the port was taken meanwhile.
     bool TryStart();
