@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -261,6 +262,10 @@ TDBGrid::TDBGrid(QWidget* parent)
     setCornerButtonEnabled(false);
     setSortingEnabled(false);
     setShowGrid(true);
+    // The cells keep their places between the grid lines, which the grid
+    // draws itself (see PaintGridLines): the table view would draw them one
+    // pixel at a time.
+    setGridStyle(Qt::NoPen);
 
     QHeaderView* titles = horizontalHeader();
     // Clicking a title does nothing; dragging its border resizes the column.
@@ -275,6 +280,92 @@ TDBGrid::TDBGrid(QWidget* parent)
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
     ResetColumns();
+}
+
+void TDBGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    // Another line style, set from outside, is the table view's to draw.
+    if (showGrid() && gridStyle() == Qt::NoPen) {
+        PaintGridLines(event->region().translated(dirtyRegionOffset()));
+    }
+}
+
+// The table view's own rule, line for line, with each line filled as a one
+// pixel wide rectangle. The grid uses no spans.
+void TDBGrid::PaintGridLines(const QRegion& region) {
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* columns = horizontalHeader();
+    if (columns->count() == 0 || rows->count() == 0) {
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    const QPoint offset = dirtyRegionOffset();
+    QPainter painter(viewport());
+    const auto line = [&](QPoint from, QPoint to) { painter.fillRect(QRect(from, to), color); };
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), lastY));
+        if (rightToLeft) {
+            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
+        } else {
+            area.setRight(std::min(area.right(), lastX));
+        }
+        if (!area.isValid()) {
+            continue;
+        }
+        int left = columns->visualIndexAt(area.left());
+        int right = columns->visualIndexAt(area.right());
+        if (rightToLeft) {
+            std::swap(left, right);
+        }
+        left = left == -1 ? 0 : left;
+        right = right == -1 ? columns->count() - 1 : right;
+        int bottom = rows->visualIndexAt(area.bottom());
+        bottom = bottom == -1 ? rows->count() - 1 : bottom;
+        const int top = rows->visualIndexAt(area.top());
+        if (top == -1 || top > bottom) {
+            continue;
+        }
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (!rows->isSectionHidden(row)) {
+                const int y = rowViewportPosition(row) + offset.y() + rowHeight(row) - 1;
+                line({area.left(), y}, {area.right(), y});
+            }
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (!columns->isSectionHidden(column)) {
+                const int x = columnViewportPosition(column) + offset.x() +
+                              (rightToLeft ? 0 : columnWidth(column) - 1);
+                line({x, area.top()}, {x, area.bottom()});
+            }
+        }
+        const bool drawWhenHidden =
+            style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+        if (drawWhenHidden && columns->isHidden()) {
+            const int row = rows->logicalIndex(top);
+            const int y = rowViewportPosition(row) + offset.y();
+            if (!rows->isSectionHidden(row) && y == area.top()) {
+                line({area.left(), y}, {area.right(), y});
+            }
+        }
+        if (drawWhenHidden && rows->isHidden()) {
+            const int column = columns->logicalIndex(left);
+            if (!columns->isSectionHidden(column)) {
+                const int x = columnViewportPosition(column) + offset.x() +
+                              (rightToLeft ? columnWidth(left) - 1 : 0);
+                if (x == (rightToLeft ? area.right() : area.left())) {
+                    line({x, area.top()}, {x, area.bottom()});
+                }
+            }
+        }
+    }
 }
 
 TDBGrid::~TDBGrid() {

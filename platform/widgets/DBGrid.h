@@ -50,6 +50,7 @@ class TDBGrid : public QTableView {
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     class Link;
@@ -94,6 +95,10 @@ class TDBGrid : public QTableView {
     bool EditorModified() const;
     void FocusChanged(QWidget* old, QWidget* now);
     bool Owns(const QWidget* widget) const;
+    // The grid's solid lines, where the table view puts them: a line under
+    // each row and one right of each column, within the region and the
+    // rows.
+    void PaintGridLines(const QRegion& region);
 
     // Measured for the current fonts on first use.
     mutable std::unique_ptr<TColumnWidthRule> widthRule_;
