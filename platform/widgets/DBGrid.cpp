@@ -186,7 +186,9 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
         item.text.clear();
         const QWidget* widget = item.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        if (!IsPlain(item) || !LeavesPlainCellsBare(*style)) {
+            style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        }
         const auto restore = SavedPainterState(painter);
         painter->setFont(item.font);
         painter->setPen(item.palette.color(ColorGroupOf(item), item.state & QStyle::State_Selected
@@ -239,6 +241,23 @@ class TDBGrid::Delegate : public QStyledItemDelegate {
     }
 
   private:
+    // A cell that is neither selected nor current, with no check box, icon
+    // or background of its own.
+    static bool IsPlain(const QStyleOptionViewItem& item) {
+        return !(item.state & (QStyle::State_Selected | QStyle::State_HasFocus)) &&
+               !(item.features &
+                 (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) &&
+               item.backgroundBrush.style() == Qt::NoBrush;
+    }
+
+    // Qt's Fusion style draws nothing for a plain cell but the text, which
+    // the grid draws itself, and asking it costs more than the rest of the
+    // cell. Any other style, a proxy or a style sheet's included, is asked.
+    static bool LeavesPlainCellsBare(const QStyle& style) {
+        return style.name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 &&
+               !style.inherits("QStyleSheetStyle");
+    }
+
     TDBGrid* grid_;
     mutable TCellText cellText_;
 };

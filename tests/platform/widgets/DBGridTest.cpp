@@ -2,10 +2,12 @@
 // on the real widget, the table checked afterwards.
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleFactory>
 
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBGridModel.h"
@@ -525,6 +527,43 @@ TEST_F(DBGridTest, TheGridDrawsItsLinesWhereTheTableViewWould) {
         }
     }
     grid->setGridStyle(Qt::NoPen);
+    grid->setStyle(nullptr);
+}
+
+// Under Qt's Fusion style the grid skips the style for plain cells; a proxy
+// of the same style is asked for every cell, so both must look the same. A
+// style that does draw plain cells still gets to.
+TEST_F(DBGridTest, PlainCellsLookAsTheStyleWouldDrawThem) {
+    class PaintedCellsStyle : public QProxyStyle {
+      public:
+        PaintedCellsStyle() : QProxyStyle(QStringLiteral("fusion")) {}
+        void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const override {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            if (element == PE_PanelItemViewItem && paint) {
+                painter->fillRect(option->rect, Qt::red);
+            }
+        }
+        bool paint = false;
+    };
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    grid->setStyle(fusion.get());
+    LoadIds({"1", "2", "3"});
+    table.Next();
+    grid->setFocus();
+    // The cells alone: the proxy's scroll bars may take another size.
+    const auto pixels = [&] {
+        const QRect cells = grid->visualRect(Cell(0, 0)).united(grid->visualRect(Cell(2, 3)));
+        return grid->viewport()->grab(cells).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage bare = pixels();
+    PaintedCellsStyle proxy;
+    grid->setStyle(&proxy);
+    EXPECT_TRUE(pixels() == bare);
+    proxy.paint = true;
+    const QRect plain = grid->visualRect(Cell(2, 0));
+    EXPECT_EQ(grid->viewport()->grab().toImage().pixelColor(plain.right() - 1, plain.top() + 1),
+              QColor(Qt::red));
     grid->setStyle(nullptr);
 }
 
