@@ -1,8 +1,13 @@
 #include "app/Application.h"
 
+#include <cstring>
+
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QResource>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,10 +54,40 @@ QString MessageToShow(const std::exception_ptr& error) {
     return ExceptionMessage(error);
 }
 
+// The window icon. Each size is compiled in as its raw pixels, made from the
+// PNG at build time (tools/IconPixels.cpp): rows of 4 bytes a pixel, R, G, B,
+// A, premultiplied. So the start decodes no image, and a size's pixels are
+// used where they lie in the binary.
 QIcon MainIcon() {
+    constexpr QImage::Format kFormat = QImage::Format_RGBA8888_Premultiplied;
     QIcon icon;
     for (int size : {16, 24, 32, 48, 256}) {
-        icon.addFile(QStringLiteral(":/MAINICON/%1.png").arg(size), QSize(size, size));
+        const QResource resource(QStringLiteral(":/MAINICON/%1.rgba").arg(size));
+        // The data in place for a resource stored as it is; compressed, a
+        // copy unpacked.
+        const QByteArray pixels = resource.uncompressedData();
+        const qsizetype bytesPerLine = qsizetype(size) * 4;
+        if (pixels.size() != bytesPerLine * size) {
+            continue;  // a fault of the build; the icon goes without this size
+        }
+        const auto* data = reinterpret_cast<const uchar*>(pixels.constData());
+        QImage image;
+        if (resource.compressionAlgorithm() == QResource::NoCompression &&
+            reinterpret_cast<quintptr>(data) % alignof(quint32) == 0) {
+            image = QImage(data, size, size, bytesPerLine, kFormat);
+        } else {
+            // Pixels that do not live as long as the program, or that do not
+            // start on a 4-byte boundary as QImage needs, go to an image of
+            // their own.
+            image = QImage(size, size, kFormat);
+            if (image.isNull()) {
+                continue;
+            }
+            for (int y = 0; y < size; ++y) {
+                std::memcpy(image.scanLine(y), data + y * bytesPerLine, bytesPerLine);
+            }
+        }
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
+#include <algorithm>
+
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QResource>
 #include <QTest>
 #include <QTimer>
 
@@ -184,12 +188,52 @@ TEST(ErrorDisplay, UnguardedEventHandlerExceptionIsCaughtByTheLoop) {
     EXPECT_EQ(captured.boxes[0].text, QStringLiteral("From the loop."));
 }
 
-// The icon is part of every program built on the frame, not a file beside it.
+// The icon is part of every program built on the frame, not a file beside it:
+// each size holds the pixels of its PNG in the source tree. Compared
+// premultiplied, as the icon keeps them, so that a pixel is compared whole
+// even where it is partly transparent.
 TEST(FrameRules, WindowIconIsCompiledIn) {
-    for (int size : {16, 24, 32, 48, 256}) {
-        EXPECT_TRUE(QFile::exists(QStringLiteral(":/MAINICON/%1.png").arg(size))) << size;
+    const QList<int> sizes = {16, 24, 32, 48, 256};
+    const QIcon icon = QApplication::windowIcon();
+    QList<int> offered;
+    for (const QSize& size : icon.availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        offered.append(size.width());
     }
-    EXPECT_FALSE(QApplication::windowIcon().pixmap(16).isNull());
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, sizes);
+
+    for (int size : sizes) {
+        SCOPED_TRACE(size);
+        const QString png = QStringLiteral(SMSJOBS_ICON_DIR "/mainicon-%1.png").arg(size);
+        const QImage expected = QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(expected.size(), QSize(size, size)) << png.toStdString();
+        // A coloured icon: pixels whose red and blue differ, so that channels
+        // taken in the wrong order would not go unseen.
+        bool coloured = false;
+        for (int y = 0; y < size && !coloured; ++y) {
+            for (int x = 0; x < size && !coloured; ++x) {
+                const QRgb pixel = expected.pixel(x, y);
+                coloured = qAlpha(pixel) != 0 && qRed(pixel) != qBlue(pixel);
+            }
+        }
+        EXPECT_TRUE(coloured);
+
+        const QImage shown = icon.pixmap(QSize(size, size))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(shown.size(), expected.size());
+        // Pixel by pixel: the PNG's image also carries its colour space,
+        // which the icon has no need of.
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                ASSERT_EQ(shown.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+            }
+        }
+        // Stored as it is, the pixels are used in place, not unpacked.
+        EXPECT_EQ(QResource(QStringLiteral(":/MAINICON/%1.rgba").arg(size)).compressionAlgorithm(),
+                  QResource::NoCompression);
+    }
 }
 
 TEST(ErrorDisplay, GuardedHandlersAndMessageRules) {
