@@ -1,6 +1,7 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -88,11 +89,25 @@ class TColumnWidthRule {
         if (!MayBeWiderThan(title, width)) {
             return width;
         }
-        return std::max(width, titles_.horizontalAdvance(title) + 4);
+        return std::max(width, TitleWidth(title) + 4);
     }
 
   private:
     static constexpr char16_t kLatin1 = 256;
+    // Titles whose widths are kept; past this many the kept ones are
+    // dropped and measured again as they come.
+    static constexpr qsizetype kTitlesKept = 1024;
+
+    // A table opened again shows the same titles: each is measured once.
+    int TitleWidth(const QString& title) const {
+        if (const auto known = titleWidths_.constFind(title); known != titleWidths_.constEnd()) {
+            return known.value();
+        }
+        if (titleWidths_.size() >= kTitlesKept) {
+            titleWidths_.clear();
+        }
+        return titleWidths_.insert(title, titles_.horizontalAdvance(title)).value();
+    }
 
     // A character of the title font advances at most its widest character;
     // a pixel each for rounding and one more widest character for kerning
@@ -114,6 +129,7 @@ class TColumnWidthRule {
     QFontMetrics titles_;
     qreal widest_;
     std::bitset<kLatin1> inFont_;
+    mutable QHash<QString, int> titleWidths_;
 };
 
 class TDBGrid::Link : public TDataLink {
