@@ -92,10 +92,13 @@ void BuildBoundViews(TSearchViews& v, QWidget* window,
     v.DataSource1->setObjectName(QStringLiteral("DataSource1"));
     v.DataSource1->SetDataSet(v.FDMemTable1);
 
-    v.DBNavigator1 = new TDBNavigator;
+    // Made inside the tab control, so that they take the window's font from
+    // the start: a control made without a parent measures itself in the
+    // toolkit's font first, which loads that font for nothing.
+    v.DBNavigator1 = new TDBNavigator(v.TabControl1);
     v.DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     v.DBNavigator1->SetDataSource(v.DataSource1);
-    v.DBGrid1 = new TDBGrid;
+    v.DBGrid1 = new TDBGrid(v.TabControl1);
     v.DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     ApplyWindowFont(v.DBGrid1);
     v.DBGrid1->SetDataSource(v.DataSource1);
