@@ -1,15 +1,15 @@
 #include "app/Application.h"
 
-#include <cstring>
-
 #include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QResource>
+#include <QSysInfo>
 #include <QTimer>
 #include <QWidget>
+#include <QtEndian>
 
 #include "app/FrameRules.h"
 #include "platform/core/Exception.h"
@@ -55,14 +55,15 @@ QString MessageToShow(const std::exception_ptr& error) {
 }
 
 // The window icon. Each size is compiled in as its raw pixels, made from the
-// PNG at build time (tools/IconPixels.cpp): rows of 4 bytes a pixel, R, G, B,
-// A, premultiplied. So the start decodes no image, and a size's pixels are
-// used where they lie in the binary.
+// PNG at build time (tools/IconPixels.cpp): premultiplied ARGB words, 4 bytes
+// a pixel, least significant byte first. So the start decodes no image, and
+// on a little-endian machine a size's pixels are used where they lie in the
+// binary, already in the format a pixmap keeps.
 QIcon MainIcon() {
-    constexpr QImage::Format kFormat = QImage::Format_RGBA8888_Premultiplied;
+    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
     QIcon icon;
     for (int size : {16, 24, 32, 48, 256}) {
-        const QResource resource(QStringLiteral(":/MAINICON/%1.rgba").arg(size));
+        const QResource resource(QStringLiteral(":/MAINICON/%1.argb").arg(size));
         // The data in place for a resource stored as it is; compressed, a
         // copy unpacked.
         const QByteArray pixels = resource.uncompressedData();
@@ -72,19 +73,23 @@ QIcon MainIcon() {
         }
         const auto* data = reinterpret_cast<const uchar*>(pixels.constData());
         QImage image;
-        if (resource.compressionAlgorithm() == QResource::NoCompression &&
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian &&
+            resource.compressionAlgorithm() == QResource::NoCompression &&
             reinterpret_cast<quintptr>(data) % alignof(quint32) == 0) {
             image = QImage(data, size, size, bytesPerLine, kFormat);
         } else {
-            // Pixels that do not live as long as the program, or that do not
-            // start on a 4-byte boundary as QImage needs, go to an image of
-            // their own.
+            // Pixels that do not live as long as the program, that do not
+            // start on a 4-byte boundary as QImage needs, or whose words this
+            // machine stores the other way round, go to an image of their own.
             image = QImage(size, size, kFormat);
             if (image.isNull()) {
                 continue;
             }
             for (int y = 0; y < size; ++y) {
-                std::memcpy(image.scanLine(y), data + y * bytesPerLine, bytesPerLine);
+                auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+                for (int x = 0; x < size; ++x) {
+                    line[x] = qFromLittleEndian<quint32>(data + y * bytesPerLine + x * 4);
+                }
             }
         }
         icon.addPixmap(QPixmap::fromImage(image));

@@ -1,13 +1,13 @@
 // Build-time tool: turns one PNG of the window icon into its raw pixels, so
 // the program starts without decoding an image.
 //
-//   smsjobs_icon_pixels <in.png> <out.rgba>
+//   smsjobs_icon_pixels <in.png> <out.argb>
 //
-// The output is the image's rows, top to bottom, 4 bytes a pixel in the order
-// R, G, B, A with the colour already multiplied by alpha
-// (QImage::Format_RGBA8888_Premultiplied), with no header: width * height * 4
-// bytes. The byte order is the same on every machine, and a premultiplied
-// image becomes a pixmap by a swap of bytes, not by a multiplication.
+// The output is the image's rows, top to bottom, one 32-bit word a pixel,
+// least significant byte first: 0xAARRGGBB with the colour already multiplied
+// by alpha (QImage::Format_ARGB32_Premultiplied, the format a pixmap keeps),
+// with no header: width * height * 4 bytes. The same bytes on every machine;
+// on a little-endian one the program uses them as they are.
 
 #include <cstdio>
 
@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 #include <QString>
+#include <QtEndian>
 
 namespace {
 
@@ -28,7 +29,7 @@ int Fail(const QString& message) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        return Fail(QStringLiteral("usage: smsjobs_icon_pixels <in.png> <out.rgba>"));
+        return Fail(QStringLiteral("usage: smsjobs_icon_pixels <in.png> <out.argb>"));
     }
     const QString in = QFile::decodeName(argv[1]);
     const QString out = QFile::decodeName(argv[2]);
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     if (image.isNull()) {
         return Fail(QStringLiteral("cannot read %1 as a PNG: %2").arg(in, reader.errorString()));
     }
-    image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
 
     // Written to a temporary file and renamed at the end: a failed run leaves
     // no partial output for the next build to take as up to date.
@@ -46,9 +47,13 @@ int main(int argc, char** argv) {
     if (!file.open(QIODevice::WriteOnly)) {
         return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
     }
-    const qint64 row = qint64(image.width()) * 4;
+    QByteArray row(qsizetype(image.width()) * 4, Qt::Uninitialized);
     for (int y = 0; y < image.height(); ++y) {
-        if (file.write(reinterpret_cast<const char*>(image.constScanLine(y)), row) != row) {
+        const auto* pixels = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            qToLittleEndian(pixels[x], row.data() + qsizetype(x) * 4);
+        }
+        if (file.write(row) != row.size()) {
             return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
         }
     }

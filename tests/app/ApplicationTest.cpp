@@ -231,7 +231,7 @@ TEST(FrameRules, WindowIconIsCompiledIn) {
             }
         }
         // Stored as it is, the pixels are used in place, not unpacked.
-        EXPECT_EQ(QResource(QStringLiteral(":/MAINICON/%1.rgba").arg(size)).compressionAlgorithm(),
+        EXPECT_EQ(QResource(QStringLiteral(":/MAINICON/%1.argb").arg(size)).compressionAlgorithm(),
                   QResource::NoCompression);
     }
 }
