@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -77,6 +78,19 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
     const int heights[] = {9, 13, 19, 20, 24};
     for (const QFont& font : fonts) {
         TCellText cellText;  // one per view: its measures carry over
+        // Cells whose text area is about as wide as the text: the full layout
+        // clips to the area only when the text is wider.
+        for (const QString& text : texts) {
+            const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
+            for (int delta : {-1, 0, 1, 2}) {
+                const QRect cell(3, 2, static_cast<int>(textWidth) + delta + 4, 19);
+                const QImage drawn = Paint(
+                    cell, font, [&](QPainter& painter) { cellText.Draw(&painter, cell, text); });
+                EXPECT_EQ(drawn, FullLayout(cell, font, text))
+                    << font.toString().toStdString() << ", " << cell.width() << " wide, text "
+                    << textWidth << ": " << text.toStdString();
+            }
+        }
         for (int width : widths) {
             for (int height : heights) {
                 for (const QString& text : texts) {
