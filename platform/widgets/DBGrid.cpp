@@ -393,6 +393,7 @@ void TDBGrid::PaintGridLines(const QRegion& region) {
         if (drawWhenHidden && rows->isHidden()) {
             const int column = columns->logicalIndex(left);
             if (!columns->isSectionHidden(column)) {
+                // The table view takes the width at the visual index here.
                 const int x = columnViewportPosition(column) + offset.x() +
                               (rightToLeft ? columnWidth(left) - 1 : 0);
                 if (x == (rightToLeft ? area.right() : area.left())) {
