@@ -340,6 +340,8 @@ void TDBGrid::PaintGridLines(const QRegion& region) {
     const bool rightToLeft = isRightToLeft();
     const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
     const int lastY = rows->length() - rows->offset() - 1;
+    const bool drawWhenHidden =
+        style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
     const QPoint offset = dirtyRegionOffset();
     QPainter painter(viewport());
     const auto line = [&](QPoint from, QPoint to) { painter.fillRect(QRect(from, to), color); };
@@ -381,8 +383,6 @@ void TDBGrid::PaintGridLines(const QRegion& region) {
                 line({x, area.top()}, {x, area.bottom()});
             }
         }
-        const bool drawWhenHidden =
-            style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
         if (drawWhenHidden && columns->isHidden()) {
             const int row = rows->logicalIndex(top);
             const int y = rowViewportPosition(row) + offset.y();
