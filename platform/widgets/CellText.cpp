@@ -66,6 +66,9 @@ bool TCellText::DrawPlain(QPainter* painter, const QRect& area, const QString& t
         }
         const char16_t c = text[i].unicode();
         if (c < kMeasured) {
+            if (!measuredChars_[c]) {
+                MeasureChar(c);
+            }
             if (!drawable_[c]) {
                 return false;
             }
@@ -183,14 +186,19 @@ void TCellText::Measure(const QFont& font, QPaintDevice* device) {
     dpiY_ = dpiY;
     measured_ = true;
     lines_.clear();
-    const QFontMetricsF metrics(font, device);
-    ascent_ = metrics.ascent();
-    descent_ = metrics.descent();
-    em_ = metrics.horizontalAdvance(QLatin1Char('M'));
-    for (char16_t c = 0; c < kMeasured; ++c) {
-        const QChar ch(c);
-        // Controls and the soft hyphen lay out in their own ways.
-        drawable_[c] = ch.isPrint() && c != 0xAD && metrics.inFont(ch);
-        advance_[c] = drawable_[c] ? metrics.horizontalAdvance(ch) : 0;
-    }
+    metrics_.emplace(font, device);
+    ascent_ = metrics_->ascent();
+    descent_ = metrics_->descent();
+    em_ = metrics_->horizontalAdvance(QLatin1Char('M'));
+    measuredChars_.reset();
+}
+
+// Each character is measured when a text first holds it: a grid shows a few
+// dozen of them, and asking the font costs about as much as drawing a text.
+void TCellText::MeasureChar(char16_t c) {
+    const QChar ch(c);
+    // Controls and the soft hyphen lay out in their own ways.
+    drawable_[c] = ch.isPrint() && c != 0xAD && metrics_->inFont(ch);
+    advance_[c] = drawable_[c] ? metrics_->horizontalAdvance(ch) : 0;
+    measuredChars_[c] = true;
 }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRect>
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <optional>
 
 class QPaintDevice;
@@ -38,8 +40,11 @@ class TCellText {
     bool DrawPlain(QPainter* painter, const QRect& area, const QString& text);
     std::optional<TLine> LineOf(char32_t code);
     void Measure(const QFont& font, QPaintDevice* device);
+    void MeasureChar(char16_t c);
 
     QFont font_;
+    // The last font's measures, on the device it was last drawn on.
+    std::optional<QFontMetricsF> metrics_;
     // The device being painted on, only while drawing one text.
     QPaintDevice* device_ = nullptr;
     int dpiX_ = 0;
@@ -50,5 +55,6 @@ class TCellText {
     qreal em_ = 0;
     std::array<qreal, kMeasured> advance_{};
     std::array<bool, kMeasured> drawable_{};
+    std::bitset<kMeasured> measuredChars_;
     QHash<char32_t, std::optional<TLine>> lines_;
 };

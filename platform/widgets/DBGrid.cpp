@@ -70,11 +70,7 @@ class TColumnWidthRule {
           titleFont_(titles),
           digit_(QFontMetrics(cells).horizontalAdvance(QLatin1Char('0'))),
           titles_(titles),
-          widest_(QFontMetricsF(titles).maxWidth()) {
-        for (char16_t c = 0; c < kLatin1; ++c) {
-            inFont_[c] = titles_.inFont(QChar(c));
-        }
-    }
+          widest_(QFontMetricsF(titles).maxWidth()) {}
 
     bool MeasuresFor(const QFont& cells, const QFont& titles) const {
         return cells == cells_ && titles == titleFont_;
@@ -119,8 +115,18 @@ class TColumnWidthRule {
             return true;
         }
         return std::any_of(title.cbegin(), title.cend(), [this](QChar c) {
-            return c.unicode() >= kLatin1 || !inFont_[c.unicode()];
+            return c.unicode() >= kLatin1 || !InTitleFont(c.unicode());
         });
+    }
+
+    // Asked of the font once per character, when a title first holds it:
+    // each question costs as much as measuring a short title.
+    bool InTitleFont(char16_t c) const {
+        if (!asked_[c]) {
+            asked_[c] = true;
+            inFont_[c] = titles_.inFont(QChar(c));
+        }
+        return inFont_[c];
     }
 
     QFont cells_;
@@ -128,7 +134,8 @@ class TColumnWidthRule {
     int digit_;
     QFontMetrics titles_;
     qreal widest_;
-    std::bitset<kLatin1> inFont_;
+    mutable std::bitset<kLatin1> asked_;
+    mutable std::bitset<kLatin1> inFont_;
     mutable QHash<QString, int> titleWidths_;
 };
 
