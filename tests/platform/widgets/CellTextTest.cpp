@@ -109,6 +109,28 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
     }
 }
 
+// A view's font changes: the measures of the last font must not carry over
+// to the next. The widest font comes first, as its measures kept for a
+// narrower one would cut that one's texts short.
+TEST(CellText, MeasuresAgainWhenTheFontChanges) {
+    QFont narrow(QStringLiteral("DejaVu Sans"), 8);
+    QFont wide(QStringLiteral("DejaVu Sans Mono"));
+    wide.setPixelSize(15);
+    QFont bold(QStringLiteral("DejaVu Serif"), 11);
+    bold.setBold(true);
+    const QString text = QString::fromUtf8("mensagem de teste Ação 5511966115168 WWW iii");
+    TCellText cellText;
+    for (const QFont& font : {wide, narrow, bold, narrow}) {
+        for (int width : {40, 120, 200, 320}) {
+            const QRect cell(3, 2, width, 19);
+            const QImage drawn =
+                Paint(cell, font, [&](QPainter& painter) { cellText.Draw(&painter, cell, text); });
+            EXPECT_EQ(drawn, FullLayout(cell, font, text))
+                << font.toString().toStdString() << ", " << width << " wide";
+        }
+    }
+}
+
 // A painter that takes the direction from the text reads a line whose first
 // letter is right-to-left as right-to-left, wherever that letter is.
 TEST(CellText, ReadsTheDirectionFromTheWholeText) {
