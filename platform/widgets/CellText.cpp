@@ -65,14 +65,11 @@ bool TCellText::DrawPlain(QPainter* painter, const QRect& area, const QString& t
             shown = i;
         }
         const char16_t c = text[i].unicode();
-        if (c < kMeasured) {
-            if (!measuredChars_[c]) {
-                MeasureChar(c);
-            }
-            if (!drawable_[c]) {
+        if (c < TLatin1Chars::kCount) {
+            if (!chars_->Plain(c)) {
                 return false;
             }
-            width += advance_[c];
+            width += chars_->Advance(c);
             continue;
         }
         char32_t code = c;
@@ -178,27 +175,16 @@ void TCellText::Measure(const QFont& font, QPaintDevice* device) {
     const int dpiX = device ? device->logicalDpiX() : 0;
     const int dpiY = device ? device->logicalDpiY() : 0;
     device_ = device;
-    if (measured_ && font == font_ && dpiX == dpiX_ && dpiY == dpiY_) {
+    if (chars_ && font == font_ && dpiX == dpiX_ && dpiY == dpiY_) {
         return;
     }
     font_ = font;
     dpiX_ = dpiX;
     dpiY_ = dpiY;
-    measured_ = true;
     lines_.clear();
-    metrics_.emplace(font, device);
-    ascent_ = metrics_->ascent();
-    descent_ = metrics_->descent();
-    em_ = metrics_->horizontalAdvance(QLatin1Char('M'));
-    measuredChars_.reset();
-}
-
-// Each character is measured when a text first holds it: a grid shows a few
-// dozen of them, and asking the font costs about as much as drawing a text.
-void TCellText::MeasureChar(char16_t c) {
-    const QChar ch(c);
-    // Controls and the soft hyphen lay out in their own ways.
-    drawable_[c] = ch.isPrint() && c != 0xAD && metrics_->inFont(ch);
-    advance_[c] = drawable_[c] ? metrics_->horizontalAdvance(ch) : 0;
-    measuredChars_[c] = true;
+    const QFontMetricsF metrics(font, device);
+    ascent_ = metrics.ascent();
+    descent_ = metrics.descent();
+    em_ = metrics.horizontalAdvance(QLatin1Char('M'));
+    chars_.emplace(metrics);
 }

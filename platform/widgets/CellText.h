@@ -3,14 +3,13 @@
 #pragma once
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QRect>
 #include <QString>
 
-#include <array>
-#include <bitset>
 #include <optional>
+
+#include "platform/widgets/Latin1Chars.h"
 
 class QPaintDevice;
 class QPainter;
@@ -34,27 +33,21 @@ class TCellText {
         qreal ascent;
         qreal descent;
     };
-    static constexpr char16_t kMeasured = 256;
     static constexpr qsizetype kLinesKept = 4096;
 
     bool DrawPlain(QPainter* painter, const QRect& area, const QString& text);
     std::optional<TLine> LineOf(char32_t code);
     void Measure(const QFont& font, QPaintDevice* device);
-    void MeasureChar(char16_t c);
 
     QFont font_;
-    // The last font's measures, on the device it was last drawn on.
-    std::optional<QFontMetricsF> metrics_;
     // The device being painted on, only while drawing one text.
     QPaintDevice* device_ = nullptr;
     int dpiX_ = 0;
     int dpiY_ = 0;
-    bool measured_ = false;
     qreal ascent_ = 0;
     qreal descent_ = 0;
     qreal em_ = 0;
-    std::array<qreal, kMeasured> advance_{};
-    std::array<bool, kMeasured> drawable_{};
-    std::bitset<kMeasured> measuredChars_;
+    // The last font's characters, on the device it was last drawn on.
+    std::optional<TLatin1Chars> chars_;
     QHash<char32_t, std::optional<TLine>> lines_;
 };

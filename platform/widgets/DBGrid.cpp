@@ -14,7 +14,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <bitset>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "platform/widgets/ConfirmBox.h"
 #include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/GridHeader.h"
+#include "platform/widgets/Latin1Chars.h"
 #include "platform/widgets/PainterState.h"
 #include "platform/widgets/WholeCharacterLimit.h"
 
@@ -70,7 +70,8 @@ class TColumnWidthRule {
           titleFont_(titles),
           digit_(QFontMetrics(cells).horizontalAdvance(QLatin1Char('0'))),
           titles_(titles),
-          widest_(QFontMetricsF(titles).maxWidth()) {}
+          widest_(QFontMetricsF(titles).maxWidth()),
+          titleChars_(QFontMetricsF(titles)) {}
 
     bool MeasuresFor(const QFont& cells, const QFont& titles) const {
         return cells == cells_ && titles == titleFont_;
@@ -89,7 +90,6 @@ class TColumnWidthRule {
     }
 
   private:
-    static constexpr char16_t kLatin1 = 256;
     // Titles whose widths are kept; past this many the kept ones are
     // dropped and measured again as they come.
     static constexpr qsizetype kTitlesKept = 1024;
@@ -108,25 +108,16 @@ class TColumnWidthRule {
     // A character of the title font advances at most its widest character;
     // a pixel each for rounding and one more widest character for kerning
     // keep the bound safe. Other characters are drawn from fallback fonts
-    // with measures of their own: a title holding one is measured.
+    // with measures of their own, and controls lay out in their own ways: a
+    // title holding one is measured.
     bool MayBeWiderThan(const QString& title, int width) const {
         const qreal bound = static_cast<qreal>(title.size()) * (widest_ + 1) + widest_ + 4;
         if (bound > width) {
             return true;
         }
         return std::any_of(title.cbegin(), title.cend(), [this](QChar c) {
-            return c.unicode() >= kLatin1 || !InTitleFont(c.unicode());
+            return c.unicode() >= TLatin1Chars::kCount || !titleChars_.Plain(c.unicode());
         });
-    }
-
-    // Asked of the font once per character, when a title first holds it:
-    // each question costs as much as measuring a short title.
-    bool InTitleFont(char16_t c) const {
-        if (!asked_[c]) {
-            asked_[c] = true;
-            inFont_[c] = titles_.inFont(QChar(c));
-        }
-        return inFont_[c];
     }
 
     QFont cells_;
@@ -134,8 +125,7 @@ class TColumnWidthRule {
     int digit_;
     QFontMetrics titles_;
     qreal widest_;
-    mutable std::bitset<kLatin1> asked_;
-    mutable std::bitset<kLatin1> inFont_;
+    mutable TLatin1Chars titleChars_;
     mutable QHash<QString, int> titleWidths_;
 };
 
