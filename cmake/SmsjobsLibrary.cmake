@@ -66,9 +66,74 @@ function(smsjobs_add_library name)
   endif()
 endfunction()
 
+# Where the modules go: lib/<multiarch triplet>/smsjobs, Debian's place for a
+# package's private libraries, under /usr once installed and under the build
+# folder in the build tree, so that a program finds them in the same place
+# beside its own folder in both. Programs in deeper folders (the tests) get a
+# link named lib beside their folder (smsjobs_link_modules).
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(SMSJOBS_MODULE_SUBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/smsjobs")
+else()
+  set(SMSJOBS_MODULE_SUBDIR "lib/smsjobs")
+endif()
+set(SMSJOBS_MODULE_DIR "${PROJECT_BINARY_DIR}/${SMSJOBS_MODULE_SUBDIR}")
+
+# smsjobs_add_module(<name> SOURCES <files...> [PRIVATE <targets...>])
+# One folder built as a module that the program opens with dlopen when it
+# first needs it, rather than linking it (and what it links) at start. Its
+# headers are its own; it reaches the interface it implements by linking the
+# library that declares it. Installed, stripped, with the others.
+function(smsjobs_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;PRIVATE" ${ARGN})
+  if(M_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "smsjobs_add_module(${name}): unknown arguments ${M_UNPARSED_ARGUMENTS}")
+  endif()
+  add_library(${name} MODULE ${M_SOURCES})
+  # Nothing links a module, so its headers are seen as a program's are.
+  smsjobs_add_program_headers(${name} ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_PRIVATE})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${SMSJOBS_MODULE_DIR}")
+  smsjobs_install_stripped(${name} LIBRARY "${SMSJOBS_MODULE_SUBDIR}")
+endfunction()
+
+# smsjobs_install_stripped(<target> <RUNTIME|LIBRARY> <destination>)
+# Installs a program or a module. A stripping install (the package) also
+# drops the compiler's and the C runtime's identification notes, as Debian's
+# own packages do.
+function(smsjobs_install_stripped target kind destination)
+  # A library is read, not run: Debian installs shared objects 0644.
+  set(permissions)
+  if(kind STREQUAL LIBRARY)
+    set(permissions PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+  install(TARGETS ${target} ${kind} DESTINATION "${destination}" ${permissions})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endfunction()
+
+# smsjobs_link_modules(<target>)
+# A program outside the build folder's first level finds the modules all the
+# same: a link named lib beside its folder leads to the build folder's lib.
+# The program also depends on them, so that building it builds them.
+function(smsjobs_link_modules target)
+  get_filename_component(parent "${CMAKE_CURRENT_BINARY_DIR}" DIRECTORY)
+  if(NOT parent STREQUAL PROJECT_BINARY_DIR)
+    file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
+    if(NOT EXISTS "${parent}/lib" AND NOT IS_SYMLINK "${parent}/lib")
+      file(CREATE_LINK "${PROJECT_BINARY_DIR}/lib" "${parent}/lib" SYMBOLIC)
+    endif()
+  endif()
+  add_dependencies(${target} smsjobs_cookies)
+endfunction()
+
 # smsjobs_add_program_headers(<target> <sources...>)
-# For an executable (a test, a benchmark, a fuzz target): the headers among
-# its own sources become visible to it by their path from the source root.
+# For an executable (a test, a benchmark, a fuzz target) or a module: the
+# headers among its own sources become visible to it by their path from the
+# source root.
 function(smsjobs_add_program_headers target)
   set(headers ${ARGN})
   list(FILTER headers INCLUDE REGEX "\\.h$")

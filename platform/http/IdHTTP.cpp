@@ -1,6 +1,5 @@
 #include "platform/http/IdHTTP.h"
 
-#include <QNetworkCookie>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -200,8 +199,7 @@ bool ConnectionStays(const THTTPReplyHead& head, bool http10, bool readCleanly) 
 
 }  // namespace
 
-TIdHTTP::TIdHTTP()
-    : socket_(std::make_unique<TSocket>()), cookies_(std::make_unique<TCookieJar>()) {}
+TIdHTTP::TIdHTTP() : socket_(std::make_unique<TSocket>()) {}
 
 TIdHTTP::~TIdHTTP() = default;
 
@@ -254,13 +252,8 @@ QString TIdHTTP::DoRequest(const QByteArray& method, const QString& url, const Q
 
 QByteArray TIdHTTP::BuildRequest(const QByteArray& method, const TIdHTTPAddress& address,
                                  const QByteArray* body, bool http10) const {
-    QString cookieHeader;
-    for (const QNetworkCookie& cookie : cookies_->cookiesForUrl(address.cookieUrl)) {
-        if (!cookieHeader.isEmpty()) {
-            cookieHeader += QStringLiteral("; ");
-        }
-        cookieHeader += QString::fromLatin1(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
-    }
+    // No store yet: no server has set a cookie.
+    const QString cookieHeader = cookies_ ? cookies_->HeaderFor(address.cookieUrl) : QString();
 
     // The whole request is built first and sent in one write: a head and a
     // body in separate writes would wait on a delayed acknowledgement.
@@ -322,7 +315,10 @@ TIdHTTP::TReply TIdHTTP::SendAndRead(const QByteArray& request, const TIdHTTPAdd
     // Cookies count from every reply, error statuses included, and even when
     // its body then fails to arrive.
     for (const QByteArray& setCookie : reply.head.headers.Values("Set-Cookie")) {
-        cookies_->Store(QNetworkCookie::parseCookies(setCookie), address.cookieUrl, Limits.Cookies);
+        if (!cookies_) {
+            cookies_ = OpenCookieStore(CookieModule);
+        }
+        cookies_->Store(setCookie, address.cookieUrl, Limits.Cookies);
     }
     reply.body = reader.ReadBody(reply.head);
     response_.RawHeaders = reply.head.headers;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/http/CookieJar.h"
+#include "platform/http/CookieStore.h"
 #include "platform/http/HTTPReplyReader.h"
 
 class TSocket;
@@ -49,6 +49,8 @@ class TIdHTTP {
 
     TIdHTTPRequest Request;
     TIdHTTPLimits Limits;
+    // The cookie store's module, opened when a server first sets a cookie.
+    QByteArray CookieModule = kCookieModule;
 
     // Each returns the reply body as text and fails on every status outside
     // 200 to 299 (EIdHTTPProtocolException), redirects included.
@@ -84,6 +86,6 @@ class TIdHTTP {
     std::unique_ptr<TSocket> socket_;
     QString connectedHost_;
     quint16 connectedPort_ = 0;
-    std::unique_ptr<TCookieJar> cookies_;
+    std::unique_ptr<TCookieStore> cookies_;
     TIdHTTPResponse response_;
 };

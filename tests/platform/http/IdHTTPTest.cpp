@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/http/IdException.h"
 #include "platform/http/IdHTTP.h"
@@ -446,6 +447,21 @@ TEST(IdHTTP, CookiesGoBackOnlyWhereTheyMatch) {
     server.Enqueue(Ok("other host"));
     http.Get(QStringLiteral("http://localhost:%1/ws/a").arg(server.Port()));
     EXPECT_FALSE(server.Request(2).contains("Cookie")) << server.Request(2).toStdString();
+}
+
+TEST(IdHTTP, TheCookieStoreIsOpenedOnlyForACookieAndItsAbsenceIsAClearError) {
+    ScriptedServer server;
+    TIdHTTP http;
+    http.CookieModule = "/nonexistent/libsmsjobs_cookies.so";
+    server.Enqueue(Ok("no cookie"), Then::KeepOpen);
+    EXPECT_EQ(http.Get(server.Url("/ws/a")), QStringLiteral("no cookie"))
+        << "a server that sets no cookie never needs the store";
+
+    server.Enqueue(Ok("cookie", {"Set-Cookie: sid=1"}));
+    EXPECT_EQ(FailureText<EIdException>([&] { http.Get(server.Url("/ws/a")); }),
+              QStringLiteral("Error opening cookie store: (%1) %2")
+                  .arg(ELIBACC)
+                  .arg(QString::fromLocal8Bit(std::strerror(ELIBACC))));
 }
 
 TEST(IdHTTP, CookiesStayWithinTheirBoundsAndNeverBreakARequest) {

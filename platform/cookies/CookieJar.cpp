@@ -1,4 +1,4 @@
-#include "platform/http/CookieJar.h"
+#include "platform/cookies/CookieJar.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -30,8 +30,8 @@ QString DomainKey(const QString& domain, const QUrl& url) {
 
 }  // namespace
 
-void TCookieJar::Store(const QList<QNetworkCookie>& cookies, const QUrl& url,
-                       const TCookieLimits& limits) {
+void TCookieJar::Store(const QByteArray& setCookie, const QUrl& url, const TCookieLimits& limits) {
+    const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(setCookie);
     const bool hostIsAddress = QHostAddress().setAddress(url.host());
     QList<QNetworkCookie> accepted;
     QSet<QString> domains;
@@ -89,4 +89,19 @@ void TCookieJar::Store(const QList<QNetworkCookie>& cookies, const QUrl& url,
         all.remove(0, all.size() - qMax(0, limits.MaxTotal));
     }
     setAllCookies(all);
+}
+
+QString TCookieJar::HeaderFor(const QUrl& url) const {
+    QString header;
+    for (const QNetworkCookie& cookie : cookiesForUrl(url)) {
+        if (!header.isEmpty()) {
+            header += QStringLiteral("; ");
+        }
+        header += QString::fromLatin1(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
+    }
+    return header;
+}
+
+extern "C" TCookieStore* smsjobs_new_cookie_store() {
+    return new TCookieJar;
 }
