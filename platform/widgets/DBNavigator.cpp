@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QToolButton>
 
 #include "platform/core/ExceptionGuard.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The glyphs, drawn rather than loaded: a 16 x 16 design on a 2x canvas so it
 // stays sharp on dense screens. Disabled buttons grey them out by themselves.
-QIcon Glyph(TNavigateBtn button) {
+QPixmap DrawGlyph(TNavigateBtn button) {
     constexpr int kScale = 2;
     QPixmap pixmap(16 * kScale, 16 * kScale);
     pixmap.fill(Qt::transparent);
@@ -84,6 +85,18 @@ QIcon Glyph(TNavigateBtn button) {
     }
     p.end();
     pixmap.setDevicePixelRatio(kScale);
+    return pixmap;
+}
+
+// Each glyph is drawn once for all the navigators of the process (the
+// application's pixmap cache keeps it, and lets it go with the application).
+QIcon Glyph(TNavigateBtn button) {
+    const QString key = QStringLiteral("smsjobs/navigator/%1").arg(static_cast<int>(button));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = DrawGlyph(button);
+        QPixmapCache::insert(key, pixmap);
+    }
     return QIcon(pixmap);
 }
 
