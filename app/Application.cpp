@@ -121,7 +121,14 @@ void Application::Initialize() {}
 void Application::AdoptForm(std::unique_ptr<QWidget> form) {
     if (!mainForm_) {
         mainForm_ = form.get();
+        // The native window is made without the icon and given it right
+        // after: made with one, it would turn every size of the icon into
+        // the window system's form twice, once as it is made and once more
+        // as the toolkit sets the icon the window already has.
+        const QIcon icon = windowIcon();
+        setWindowIcon(QIcon());
         mainForm_->winId();
+        setWindowIcon(icon);
         mainForm_->installEventFilter(this);
     }
     forms_.push_back(std::move(form));

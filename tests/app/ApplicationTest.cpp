@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QResource>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/Application.h"
 #include "app/FrameRules.h"
@@ -297,6 +299,11 @@ TEST(WindowSet, MainWindowFirstShownOtherHiddenAndClosingEndsRun) {
     EXPECT_EQ(app->MainForm(), pesquisar);
     EXPECT_TRUE(pesquisar->testAttribute(Qt::WA_WState_Created)) << "native window made at once";
     EXPECT_FALSE(pesquisar->isVisible());
+    // The native window is made without the icon and given it after; every
+    // window still has the frame's icon, all of its sizes.
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 5);
+    ASSERT_NE(pesquisar->windowHandle(), nullptr);
+    EXPECT_EQ(pesquisar->windowHandle()->icon().cacheKey(), QApplication::windowIcon().cacheKey());
 
     // Another visible window of the process must not keep the loop alive.
     QWidget other;
