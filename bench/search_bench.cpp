@@ -12,6 +12,15 @@
 //                        one QString per job string into rows, a minimal
 //                        table model, and a repaint of its view.
 //
+// Both views are 707 x 173 pixels and show the same cells: the anchor's
+// columns and rows take the widths and height of our grid's. Left at
+// QTableView's defaults (100-pixel columns, rows sized for the style) the
+// anchor showed five rows and a dozen characters of each column, a quarter
+// of the text our grid paints. How it draws a cell (word wrap, elision) is
+// its own. --anchor-cells=own leaves its defaults, for the figures of
+// earlier runs. (The peak memory runs below leave them too: a window of ours
+// would count in the anchor's peak.)
+//
 // Peak memory of a 1,000,000-job search is measured in a process of its own
 // per pipeline, with the server in a forked child that is not counted:
 //
@@ -44,6 +53,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -77,6 +87,10 @@ namespace {
 
 // The size of the reply in jobs; --jobs sets it.
 int replyJobs = 100'000;
+
+// Whether the anchor's view shows our grid's cells; --anchor-cells=own
+// clears it.
+bool anchorShowsOurCells = true;
 
 // ---------------------------------------------------------------------------
 // The reply: job members as the service sends them, messages of 40 to 160
@@ -237,6 +251,25 @@ int RowsShown(const TfrmPesquisar& form) {
     return form.DBGrid1->model()->rowCount();
 }
 
+// Gives the anchor's view the column widths and row height of our grid
+// after one search of the same reply, so that both paint the same cells.
+void ShowOurCells(Anchor& anchor, ScriptedServer& server) {
+    if (!anchorShowsOurCells) {
+        return;
+    }
+    Window window(server.Host());
+    server.Enqueue(Reply());
+    window.Search();
+    const TDBGrid& grid = *window.form->DBGrid1;
+    const QHeaderView& columns = *grid.horizontalHeader();
+    for (int column = 0; column < columns.count(); ++column) {
+        anchor.view.horizontalHeader()->resizeSection(column, columns.sectionSize(column));
+    }
+    QHeaderView& rows = *anchor.view.verticalHeader();
+    rows.setMinimumSectionSize(0);
+    rows.setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
+}
+
 void Ours_SearchClick(benchmark::State& state) {
     Reply();  // made before any timing
     ScriptedServer server;
@@ -321,6 +354,7 @@ void Anchor_Pipeline(benchmark::State& state) {
     ScriptedServer server;
     Anchor anchor;
     WaitExposed(anchor.view);
+    ShowOurCells(anchor, server);
     const std::string url = server.Url("/ws/sJobSMS.php?Telefone=5511").toStdString();
     const long faults = MinorFaults();
     for (auto _ : state) {
@@ -351,6 +385,7 @@ void Interleaved(benchmark::State& state) {
     Window window(server.Host());
     Anchor anchor;
     WaitExposed(anchor.view);
+    ShowOurCells(anchor, server);
     const std::string url = server.Url("/ws/sJobSMS.php?Telefone=5511").toStdString();
     double oursReal = 0, oursCpu = 0, anchorReal = 0, anchorCpu = 0;
     const auto measure = [](double& real, double& cpu, auto&& search) {
@@ -474,6 +509,7 @@ int ProfileSearches(const std::string& pipeline, int searches) {
     } else {
         Anchor anchor;
         WaitExposed(anchor.view);
+        ShowOurCells(anchor, server);
         const std::string url = server.Url("/ws/sJobSMS.php?Telefone=5511").toStdString();
         run([&] { anchor.Search(url); });
         rows = anchor.model.rowCount();
@@ -508,6 +544,8 @@ int main(int argc, char** argv) {
             searches = std::atoi(argv[i] + 11);
         } else if (std::strncmp(argv[i], "--pipeline=", 11) == 0) {
             pipeline = argv[i] + 11;
+        } else if (std::strcmp(argv[i], "--anchor-cells=own") == 0) {
+            anchorShowsOurCells = false;
         } else {
             argv[kept++] = argv[i];
         }
