@@ -58,6 +58,21 @@ void TGridHeader::paintEvent(QPaintEvent* event) {
     PaintBeyondSections(this);
 }
 
+// The header view measures a section in the bold form of its font, which
+// only highlighted sections use. These strips never highlight nor draw bold:
+// they are measured in the font they draw in, the model's title as the text.
+// A family's weights share their line height, so the strip is as high as
+// before, and the start opens no bold face only to measure it.
+QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const {
+    ensurePolished();
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    option.section = logicalIndex;
+    option.fontMetrics = fontMetrics();
+    option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+}
+
 QStyleOptionHeader TGridHeader::DrawBareSection(QPainter* painter, const QRect& rect,
                                                 int logicalIndex) const {
     QStyleOptionHeader option;

@@ -24,6 +24,7 @@ class TGridHeader : public QHeaderView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
     // Draws the bare section; the returned option still holds its text.
     QStyleOptionHeader DrawBareSection(QPainter* painter, const QRect& rect,
