@@ -266,6 +266,8 @@ void ShowOurCells(Anchor& anchor, ScriptedServer& server) {
         anchor.view.horizontalHeader()->resizeSection(column, columns.sectionSize(column));
     }
     QHeaderView& rows = *anchor.view.verticalHeader();
+    // The style's minimum (18 pixels with Fusion) would hold the default
+    // row height above our grid's.
     rows.setMinimumSectionSize(0);
     rows.setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
 }

@@ -61,8 +61,9 @@ void TGridHeader::paintEvent(QPaintEvent* event) {
 // The header view measures a section in the bold form of its font, which
 // only highlighted sections use. These strips never highlight nor draw bold:
 // they are measured in the font they draw in, the model's title as the text.
-// A family's weights share their line height, so the strip is as high as
-// before, and the start opens no bold face only to measure it.
+// A family's weights usually share their line height (all installed here
+// do), so the strip is as high as before, and the start opens no bold face
+// only to measure it.
 QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const {
     ensurePolished();
     QStyleOptionHeaderV2 option;
