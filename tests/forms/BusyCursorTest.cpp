@@ -19,6 +19,7 @@
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SystemCodes.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST(BusyCursor, DirectWindowSearch) {
         {"rows", JsonReply(kTwoJobs), true, ""},
         {"empty reply", ScriptedServer::Response(200, "OK", ""), false, ""},
         {"status that carries nothing", "HTTP/1.1 204 No Content\r\n\r\n", false, ""},
-        {"refused connection", std::nullopt, false, "Socket Error # 111\r\nConnection refused."},
+        {"refused connection", std::nullopt, false, RefusedSocketErrorMessage()},
         {"server error", JsonReply(kTwoJobs, 500, "Internal Server Error"), false,
          "HTTP/1.1 500 Internal Server Error."},
         {"reply that is not JSON", JsonReply("<html>{oops</html>"), false,

@@ -12,6 +12,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SystemCodes.h"
 
 namespace {
 
@@ -144,8 +145,7 @@ TEST(DirectSearchWindow, ATransportFailureShowsItsMessageAndTheNextClickWorks) {
     ScriptedServer server;
     DirectSearch window(dead.Host());
     window.Search(QStringLiteral("1"));
-    EXPECT_EQ(window.errors,
-              QStringList(QStringLiteral("Socket Error # 111\r\nConnection refused.")));
+    EXPECT_EQ(window.errors, QStringList(RefusedSocketErrorMessage()));
 
     TJobService::SetHost(server.Host());
     server.Enqueue(JsonReply(kTwoJobs));

@@ -16,6 +16,7 @@
 
 #include "app/Application.h"
 #include "forms/Pesquisar.h"
+#include "platform/core/SystemError.h"
 #include "platform/data/FDMemTable.h"
 #include "platform/rest/RESTClient.h"
 #include "platform/widgets/DBGrid.h"
@@ -24,6 +25,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReferenceService.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SystemCodes.h"
 #include "tests/support/TlsPeer.h"
 
 namespace {
@@ -199,8 +201,8 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
         {"reset in the middle of the body",
          {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"rs\":[{\"idjob\":"},
          QStringLiteral("REST request failed: Error reading data: (%1) %2.")
-             .arg(ECONNRESET)
-             .arg(QString::fromLocal8Bit(std::strerror(ECONNRESET)))},
+             .arg(kResetCode)
+             .arg(SystemErrorText(kResetCode))},
         {"six redirects in a row",
          std::vector<QByteArray>(6, ScriptedServer::Response(302, "Found", "", {"Location: /x"})),
          QStringLiteral("REST request failed: Maximum number of redirections (5) exceeded.")},
@@ -309,6 +311,7 @@ TEST(Search, HostThatCannotBeUsed) {
 }
 
 TEST(Search, UntrustedCertificateAfterARedirect) {
+    SMSJOBS_NEED_TLS_PEER();
     TlsPeer peer;
     ScriptedServer server;
     server.Enqueue(

@@ -1,70 +1,61 @@
 #include "tests/support/LoopbackListener.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/TestSockets.h"
+
+using test_sockets::Handle;
+using test_sockets::kNone;
+using test_sockets::Native;
+using test_sockets::NativeOf;
+
 LoopbackListener::LoopbackListener(const char* owner, int backlog) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int pipeFds[2] = {-1, -1};
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, backlog) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        if (listener_ >= 0) {
-            ::close(listener_);
+    const Native listener = test_sockets::OpenTcp();
+    Native wakeRead = kNone;
+    Native wakeWrite = kNone;
+    if (listener == kNone || !test_sockets::BindLoopback(listener, port_) ||
+        ::listen(listener, backlog) != 0 || !test_sockets::OpenWakeChannel(wakeRead, wakeWrite)) {
+        if (listener != kNone) {
+            test_sockets::Close(listener);
         }
         throw std::runtime_error(std::string(owner) + ": cannot listen on 127.0.0.1");
     }
-    port_ = ntohs(address.sin_port);
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
+    listener_ = Handle(listener);
+    wakeRead_ = Handle(wakeRead);
+    wakeWrite_ = Handle(wakeWrite);
 }
 
 LoopbackListener::~LoopbackListener() {
-    ::close(listener_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    test_sockets::Close(NativeOf(listener_));
+    test_sockets::Close(NativeOf(wakeRead_));
+    test_sockets::Close(NativeOf(wakeWrite_));
 }
 
 void LoopbackListener::Wake() {
-    const char stop = 'x';
-    (void)!::write(wakeWrite_, &stop, 1);
+    test_sockets::Wake(NativeOf(wakeWrite_));
 }
 
 RefusingPort::RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd_ >= 0) {
-            ::close(fd_);
+    const Native s = test_sockets::OpenTcp();
+    if (s == kNone || !test_sockets::BindLoopback(s, port_)) {
+        if (s != kNone) {
+            test_sockets::Close(s);
         }
         throw std::runtime_error("refusing port: cannot bind on 127.0.0.1");
     }
-    port_ = ntohs(address.sin_port);
+    fd_ = Handle(s);
 }
 
 RefusingPort::~RefusingPort() {
-    ::close(fd_);
+    test_sockets::Close(NativeOf(fd_));
 }
 
-bool SendAll(int fd, const QByteArray& bytes) {
+bool SendAll(qintptr fd, const QByteArray& bytes) {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const qsizetype n =
+            test_sockets::Send(NativeOf(fd), bytes.constData() + sent, bytes.size() - sent);
         if (n <= 0) {
             return false;
         }

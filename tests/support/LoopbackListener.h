@@ -1,6 +1,8 @@
 // The listening side of the loopback peers that tests run on a thread of
-// their own: a TCP socket on 127.0.0.1 with an ephemeral port, and a pipe
-// whose read end wakes the serving thread's poll() when the owner stops it.
+// their own: a TCP socket on 127.0.0.1 with an ephemeral port, and a wake
+// channel whose read end wakes the serving thread's poll when the owner stops
+// it. Sockets are held as qintptr, a descriptor on Linux and a SOCKET on
+// Windows; tests/support/TestSockets.h turns them into the system's own.
 #pragma once
 
 #include <QByteArray>
@@ -15,22 +17,22 @@ class LoopbackListener {
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 
-    int Fd() const { return listener_; }
+    qintptr Fd() const { return listener_; }
     quint16 Port() const { return port_; }
     // Readable once Wake() has been called.
-    int WakeFd() const { return wakeRead_; }
+    qintptr WakeFd() const { return wakeRead_; }
     void Wake();
 
   private:
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    qintptr listener_ = -1;
+    qintptr wakeRead_ = -1;
+    qintptr wakeWrite_ = -1;
     quint16 port_ = 0;
 };
 
 // Sends all of bytes on a connected socket; false when the peer went away
 // before they were all sent.
-bool SendAll(int fd, const QByteArray& bytes);
+bool SendAll(qintptr fd, const QByteArray& bytes);
 
 // A port on 127.0.0.1 that refuses connections: bound but never listening,
 // so no other process can take it while it lives.
@@ -48,6 +50,6 @@ class RefusingPort {
     QString Url(const QString& path) const { return QStringLiteral("http://") + Host() + path; }
 
   private:
-    int fd_ = -1;
+    qintptr fd_ = -1;
     quint16 port_ = 0;
 };

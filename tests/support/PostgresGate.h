@@ -27,12 +27,19 @@ inline constexpr char kNoPostgres[] =
     "or scripts/test";
 
 // Skips or fails the current test (or its SetUp) when `stack` cannot run here.
-#define SMSJOBS_NEED_STACK(stack)                                                         \
-    switch (PostgresGateFor(stack)) {                                                     \
-        case TPostgresGate::Skip:                                                         \
-            GTEST_SKIP() << kNoPostgres;                                                  \
-        case TPostgresGate::Fail:                                                         \
-            FAIL() << kNoPostgres << "; SMSJOBS_REQUIRE_POSTGRES=1 makes this a failure"; \
-        case TPostgresGate::Run:                                                          \
-            break;                                                                        \
-    }
+// A build whose tests cannot run the stack at all (ServiceStackMissing)
+// skips it with that reason, whatever the variables say.
+#define SMSJOBS_NEED_STACK(stack)                                                             \
+    do {                                                                                      \
+        if (const char* missing = ServiceStackMissing(stack)) {                               \
+            GTEST_SKIP() << missing;                                                          \
+        }                                                                                     \
+        switch (PostgresGateFor(stack)) {                                                     \
+            case TPostgresGate::Skip:                                                         \
+                GTEST_SKIP() << kNoPostgres;                                                  \
+            case TPostgresGate::Fail:                                                         \
+                FAIL() << kNoPostgres << "; SMSJOBS_REQUIRE_POSTGRES=1 makes this a failure"; \
+            case TPostgresGate::Run:                                                          \
+                break;                                                                        \
+        }                                                                                     \
+    } while (false)

@@ -7,13 +7,89 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
+#include "tests/support/TestSockets.h"
+
+namespace {
+
+[[noreturn]] void Fail(const QString& message) {
+    throw std::runtime_error(QStringLiteral("reference service: %1").arg(message).toStdString());
+}
+
+QString ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+}  // namespace
+
+void PrintTo(TServiceStack stack, std::ostream* os) {
+    *os << (stack == TServiceStack::BuiltinSqlite ? "BuiltinSqlite" : "NginxPostgres");
+}
+
+QString TReferenceService::Log() const {
+    QString text;
+    const QDir folder(folder_.path());
+    for (const QString& name : folder.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+        text += ReadText(folder.filePath(name));
+    }
+    return text;
+}
+
+// A Windows build's tests, under Wine: the service the Linux side runs.
+#ifdef _WIN32
+namespace {
+
+constexpr char kServiceVariable[] = "SMSJOBS_REFERENCE_SERVICE";
+
+}  // namespace
+
+const char* ServiceStackMissing(TServiceStack stack) {
+    return stack == TServiceStack::NginxPostgres ? "the PostgreSQL cases run on Linux" : nullptr;
+}
+
+TReferenceService::TReferenceService(TServiceStack stack, const QString&) : stack_(stack) {
+    if (const char* missing = ServiceStackMissing(stack)) {
+        Fail(QString::fromUtf8(missing));
+    }
+    const QString named = qEnvironmentVariable(kServiceVariable);
+    if (named.isEmpty()) {
+        Fail(QStringLiteral("%1 is not set: the tests of a Windows build use the service the "
+                            "Linux side runs; start it there with `scripts/service "
+                            "127.0.0.1:PORT` and set %1=127.0.0.1:PORT")
+                 .arg(kServiceVariable));
+    }
+    const qsizetype colon = named.lastIndexOf(QLatin1Char(':'));
+    bool isNumber = false;
+    const uint port = colon > 0 ? named.mid(colon + 1).toUInt(&isNumber) : 0;
+    if (!isNumber || port == 0 || port > 65535) {
+        Fail(QStringLiteral("%1=\"%2\" is no ADDRESS:PORT such as 127.0.0.1:8080")
+                 .arg(kServiceVariable, named));
+    }
+    if (!test_sockets::Answers(named.left(colon).toLatin1().constData(),
+                               static_cast<quint16>(port))) {
+        Fail(QStringLiteral("nothing answers at %1=%2 (an IPv4 address and a port): start the "
+                            "service with `scripts/service %2` on the Linux side")
+                 .arg(kServiceVariable, named));
+    }
+    host_ = named;
+    port_ = static_cast<quint16>(port);
+}
+
+TReferenceService::~TReferenceService() = default;
+
+QString TReferenceService::DatabasePath() const {
+    Fail(QStringLiteral("the store of the service on the Linux side is not known here"));
+}
+
+void TReferenceService::SetStoreReachable(bool) {
+    Fail(
+        QStringLiteral("the store of the service on the Linux side cannot be made unreachable "
+                       "from here: the cases of an unreachable store run on Linux"));
+}
+#else
+// On Linux: the service's own processes, started and stopped here.
 namespace {
 
 const QString kServerDir = QStringLiteral(SMSJOBS_SERVER_DIR);
@@ -27,58 +103,19 @@ constexpr int kProcessMs = 30000;
 // Several workers, so that concurrent requests reach SQLite concurrently.
 constexpr int kBuiltinWorkers = 4;
 
-[[noreturn]] void Fail(const QString& message) {
-    throw std::runtime_error(QStringLiteral("reference service: %1").arg(message).toStdString());
-}
-
-class TSocket {
-  public:
-    TSocket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~TSocket() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    TSocket(const TSocket&) = delete;
-    TSocket& operator=(const TSocket&) = delete;
-    int Fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-sockaddr_in Loopback(quint16 port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 // A port the kernel just handed out on loopback. Another program may take it
 // before php does; the caller retries then.
 quint16 FreeLoopbackPort() {
-    TSocket socket;
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (socket.Fd() < 0 ||
-        ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(socket.Fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const test_sockets::Native s = test_sockets::OpenTcp();
+    quint16 port = 0;
+    const bool bound = s != test_sockets::kNone && test_sockets::BindLoopback(s, port);
+    if (s != test_sockets::kNone) {
+        test_sockets::Close(s);
+    }
+    if (!bound) {
         Fail(QStringLiteral("cannot find a free loopback port"));
     }
-    return ntohs(address.sin_port);
-}
-
-bool Answers(quint16 port) {
-    TSocket socket;
-    const sockaddr_in address = Loopback(port);
-    return socket.Fd() >= 0 &&
-           ::connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-}
-
-QString ReadText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    return port;
 }
 
 // The test's environment without anything that could send loopback traffic
@@ -95,8 +132,8 @@ QProcessEnvironment CleanEnvironment() {
 
 }  // namespace
 
-void PrintTo(TServiceStack stack, std::ostream* os) {
-    *os << (stack == TServiceStack::BuiltinSqlite ? "BuiltinSqlite" : "NginxPostgres");
+const char* ServiceStackMissing(TServiceStack) {
+    return nullptr;
 }
 
 TReferenceService::TReferenceService(TServiceStack stack, const QString& php)
@@ -131,14 +168,6 @@ TReferenceService::~TReferenceService() {
     DropDatabase();
 }
 
-QString TReferenceService::Host() const {
-    return QStringLiteral("127.0.0.1:%1").arg(port_);
-}
-
-QString TReferenceService::ScriptUrl() const {
-    return QStringLiteral("http://%1/ws/sJobSMS.php").arg(Host());
-}
-
 QString TReferenceService::DatabasePath() const {
     return stack_ == TServiceStack::BuiltinSqlite
                ? folder_.filePath(QStringLiteral("smsjobs.sqlite"))
@@ -171,15 +200,6 @@ void TReferenceService::SetStoreReachable(bool reachable) {
         broken.write("This file is not an SQLite database.\n") < 0) {
         Fail(QStringLiteral("cannot replace %1").arg(path));
     }
-}
-
-QString TReferenceService::Log() const {
-    QString text;
-    const QDir folder(folder_.path());
-    for (const QString& name : folder.entryList({QStringLiteral("*.log")}, QDir::Files)) {
-        text += ReadText(folder.filePath(name));
-    }
-    return text;
 }
 
 void TReferenceService::CreateDatabase() {
@@ -275,6 +295,7 @@ QProcessEnvironment TReferenceService::ServiceEnvironment() const {
 bool TReferenceService::TryStart() {
     const bool builtin = stack_ == TServiceStack::BuiltinSqlite;
     port_ = FreeLoopbackPort();
+    host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
     // Servers log every request: a file, unlike a pipe nobody drains during a
     // test, can never fill up and stall them. Appended to, as php-fpm opens it
     // once more for itself.
@@ -310,7 +331,7 @@ bool TReferenceService::TryStart() {
                      .arg(process_.exitCode())
                      .arg(log_));
         }
-        if (log_.contains(ready) && Answers(port_)) {
+        if (log_.contains(ready) && test_sockets::Answers("127.0.0.1", port_)) {
             return true;
         }
         process_.waitForFinished(kPollMs);
@@ -332,3 +353,4 @@ void TReferenceService::Stop() noexcept {
         process_.waitForFinished(kProcessMs);
     }
 }
+#endif

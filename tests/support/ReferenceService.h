@@ -23,6 +23,10 @@ inline constexpr TServiceStack kServiceStacks[] = {TServiceStack::BuiltinSqlite,
 // "BuiltinSqlite" or "NginxPostgres", also as the name of a parameterised test.
 void PrintTo(TServiceStack stack, std::ostream* os);
 
+// Why this build's tests cannot run the service on stack, or nullptr when
+// they can (PostgresGate.h skips such a test with the reason).
+const char* ServiceStackMissing(TServiceStack stack);
+
 // Runs the reference service on 127.0.0.1:<free port> with a fresh store of
 // the sample jobs, so every instance starts from the same data and no test
 // sees another's changes: a new SQLite file in a temporary folder, or a new
@@ -37,6 +41,14 @@ void PrintTo(TServiceStack stack, std::ostream* os);
 // started.
 //
 // The service listens on loopback only and ignores every proxy setting.
+//
+// The Windows build's tests run under Wine, which cannot start php or nginx:
+// there every instance is the one built-in service that the Linux side runs
+// (`scripts/service 127.0.0.1:PORT`), named by the environment variable
+// SMSJOBS_REFERENCE_SERVICE=127.0.0.1:PORT, with its one store. The
+// constructor throws std::runtime_error when the variable is unset or nothing
+// answers there; the nginx + PostgreSQL stack, the store's place and its
+// reachability are not to be had from that side.
 class TReferenceService {
   public:
     // `php` is the interpreter to run: a name looked up on PATH or a path.
@@ -49,9 +61,9 @@ class TReferenceService {
 
     TServiceStack Stack() const { return stack_; }
     // "127.0.0.1:PORT", the form the product's service host setting takes.
-    QString Host() const;
+    QString Host() const { return host_; }
     // "http://127.0.0.1:PORT/ws/sJobSMS.php"
-    QString ScriptUrl() const;
+    QString ScriptUrl() const { return QStringLiteral("http://%1/ws/sJobSMS.php").arg(host_); }
     quint16 Port() const { return port_; }
     // The SQLite file of the built-in stack, or the PostgreSQL database's name.
     QString DatabasePath() const;
@@ -83,6 +95,7 @@ class TReferenceService {
     QTemporaryDir folder_;
     QProcess process_;
     QString log_;
+    QString host_;
     quint16 port_ = 0;
     // PostgreSQL: the fresh database and the account the service uses.
     QString database_;

@@ -1,27 +1,22 @@
 #include "tests/support/ScriptedServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/TestSockets.h"
+
 namespace {
 
-void CloseConnection(int fd, ScriptedServer::Then then) {
+using test_sockets::NativeOf;
+
+void CloseConnection(qintptr fd, ScriptedServer::Then then) {
     if (then == ScriptedServer::Then::Reset) {
-        linger abortive{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        test_sockets::SetAbortiveClose(NativeOf(fd));
     } else {
-        ::shutdown(fd, SHUT_WR);
+        test_sockets::ShutdownSend(NativeOf(fd));
     }
-    ::close(fd);
+    test_sockets::Close(NativeOf(fd));
 }
 
 // The length of the first complete request in buffer, or -1 while it is
@@ -179,12 +174,12 @@ void ScriptedServer::Serve() {
     std::vector<Connection> connections;
     for (;;) {
         std::vector<pollfd> fds;
-        fds.push_back({listener_.WakeFd(), POLLIN, 0});
-        fds.push_back({listener_.Fd(), POLLIN, 0});
+        fds.push_back({NativeOf(listener_.WakeFd()), POLLIN, 0});
+        fds.push_back({NativeOf(listener_.Fd()), POLLIN, 0});
         for (const Connection& c : connections) {
-            fds.push_back({c.fd, POLLIN, 0});
+            fds.push_back({NativeOf(c.fd), POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (test_sockets::Poll(fds.data(), fds.size(), -1) < 0) {
             continue;
         }
         if (fds[0].revents) {
@@ -198,9 +193,9 @@ void ScriptedServer::Serve() {
                 continue;
             }
             char chunk[65536];
-            const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+            const qsizetype n = test_sockets::Receive(NativeOf(c.fd), chunk, sizeof chunk);
             if (n <= 0) {
-                ::close(c.fd);
+                test_sockets::Close(NativeOf(c.fd));
                 CountClosed();
                 continue;
             }
@@ -211,16 +206,15 @@ void ScriptedServer::Serve() {
         }
         connections = std::move(still);
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                const int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                connections.push_back({fd, {}});
+            const test_sockets::Native fd = test_sockets::Accept(NativeOf(listener_.Fd()));
+            if (fd != test_sockets::kNone) {
+                test_sockets::SetNoDelay(fd);
+                connections.push_back({test_sockets::Handle(fd), {}});
                 CountAccepted();
             }
         }
     }
     for (const Connection& c : connections) {
-        ::close(c.fd);
+        test_sockets::Close(NativeOf(c.fd));
     }
 }

@@ -85,7 +85,7 @@ class ScriptedServer {
         Then then = Then::Close;
     };
     struct Connection {
-        int fd = -1;
+        qintptr fd = -1;
         QByteArray buffer;
     };
 

@@ -1,17 +1,14 @@
 #include "tests/support/TlsPeer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <stdexcept>
+
+#include "tests/support/TestSockets.h"
 
 struct TlsPeer::Context {
     EVP_PKEY* key = nullptr;
@@ -65,21 +62,22 @@ TlsPeer::~TlsPeer() {
     thread_.join();
 }
 
-QString TlsPeer::Url(const QString& path) const {
-    return QStringLiteral("https://127.0.0.1:%1").arg(listener_.Port()) + path;
+const char* TlsPeerMissing() {
+    return nullptr;
 }
 
 void TlsPeer::Serve() {
     for (;;) {
-        pollfd fds[2] = {{listener_.WakeFd(), POLLIN, 0}, {listener_.Fd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        pollfd fds[2] = {{test_sockets::NativeOf(listener_.WakeFd()), POLLIN, 0},
+                         {test_sockets::NativeOf(listener_.Fd()), POLLIN, 0}};
+        if (test_sockets::Poll(fds, 2, -1) < 0) {
             continue;
         }
         if (fds[0].revents) {
             return;
         }
-        const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        const int fd = test_sockets::Accept(test_sockets::NativeOf(listener_.Fd()));
+        if (fd == test_sockets::kNone) {
             continue;
         }
         // A client that stops mid-handshake must not hold the thread.
@@ -92,6 +90,6 @@ void TlsPeer::Serve() {
             SSL_shutdown(ssl);
         }
         SSL_free(ssl);
-        ::close(fd);
+        test_sockets::Close(fd);
     }
 }

@@ -2,7 +2,12 @@
 // for the client's certificate checks: no client that checks certificates
 // against the system's store accepts it. It runs the handshake of every
 // connection on its own thread and then closes it.
+//
+// Not every build has one (TlsPeerMissing): a test that needs it starts with
+// SMSJOBS_NEED_TLS_PEER(), which skips it there with the reason.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include "tests/support/LoopbackListener.h"
 
@@ -21,7 +26,9 @@ class TlsPeer {
 
     quint16 Port() const { return listener_.Port(); }
     // "https://127.0.0.1:<port>" + path
-    QString Url(const QString& path) const;
+    QString Url(const QString& path) const {
+        return QStringLiteral("https://127.0.0.1:%1").arg(Port()) + path;
+    }
     // Connections whose handshake was attempted.
     int HandshakeCount() const { return handshakes_.load(); }
 
@@ -34,3 +41,14 @@ class TlsPeer {
     std::atomic<int> handshakes_{0};
     std::thread thread_;
 };
+
+// Why this build has no TLS peer, or nullptr when it has one.
+const char* TlsPeerMissing();
+
+// Skips the current test where the build has no TLS peer.
+#define SMSJOBS_NEED_TLS_PEER()                       \
+    do {                                              \
+        if (const char* missing = TlsPeerMissing()) { \
+            GTEST_SKIP() << missing;                  \
+        }                                             \
+    } while (false)

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-
+#include "platform/core/SystemError.h"
 #include "platform/http/IdException.h"
 #include "platform/http/IdHTTP.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SystemCodes.h"
 
 namespace {
 
@@ -231,13 +230,13 @@ TEST(IdHTTP, TransportFailuresLeaveTheClientUsable) {
         }
     };
 
-    expectSocketError(QStringLiteral("http://127.0.0.1:%1/ws/").arg(dead.Port()), ECONNREFUSED,
+    expectSocketError(QStringLiteral("http://127.0.0.1:%1/ws/").arg(dead.Port()), kRefusedCode,
                       QStringLiteral("Connection refused."));
     expectSocketError(QStringLiteral("http://no-such-host.invalid/ws/"), 0,
                       QStringLiteral("Host not found."));
 
     server.EnqueueNoReply(Then::Reset);
-    expectSocketError(server.Url("/ws/"), ECONNRESET, QStringLiteral("Connection reset by peer."));
+    expectSocketError(server.Url("/ws/"), kResetCode, QStringLiteral("Connection reset by peer."));
 
     server.EnqueueNoReply(Then::Close);
     EXPECT_EQ(FailureText<EIdConnClosedGracefully>([&] { http.Get(server.Url("/ws/")); }),
@@ -356,7 +355,7 @@ TEST(IdHTTP, NeverResendsARequestTheServerMayHaveTakenUp) {
     ScriptedServer server;
     TIdHTTP http;
     const QString resetText =
-        QStringLiteral("Socket Error # %1\r\nConnection reset by peer.").arg(ECONNRESET);
+        QStringLiteral("Socket Error # %1\r\nConnection reset by peer.").arg(kResetCode);
     const QString closedText = QStringLiteral("Connection Closed Gracefully.");
     struct Answer {
         QByteArray reply;  // null: no reply at all
@@ -452,7 +451,8 @@ TEST(IdHTTP, CookiesGoBackOnlyWhereTheyMatch) {
 TEST(IdHTTP, TheCookieStoreIsOpenedOnlyForACookieAndItsAbsenceIsAClearError) {
     ScriptedServer server;
     TIdHTTP http;
-    http.CookieModule = "/nonexistent/libsmsjobs_cookies.so";
+    // In the program's folder, so that it is a full path on every system.
+    http.CookieModule = "$ORIGIN/nonexistent/libsmsjobs_cookies.so";
     server.Enqueue(Ok("no cookie"), Then::KeepOpen);
     EXPECT_EQ(http.Get(server.Url("/ws/a")), QStringLiteral("no cookie"))
         << "a server that sets no cookie never needs the store";
@@ -460,8 +460,8 @@ TEST(IdHTTP, TheCookieStoreIsOpenedOnlyForACookieAndItsAbsenceIsAClearError) {
     server.Enqueue(Ok("cookie", {"Set-Cookie: sid=1"}));
     EXPECT_EQ(FailureText<EIdException>([&] { http.Get(server.Url("/ws/a")); }),
               QStringLiteral("Error opening cookie store: (%1) %2")
-                  .arg(ELIBACC)
-                  .arg(QString::fromLocal8Bit(std::strerror(ELIBACC))));
+                  .arg(kMissingLibraryCode)
+                  .arg(SystemErrorText(kMissingLibraryCode)));
 }
 
 TEST(IdHTTP, CookiesStayWithinTheirBoundsAndNeverBreakARequest) {

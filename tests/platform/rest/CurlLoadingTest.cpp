@@ -1,11 +1,25 @@
 // libcurl stays out of the process until the first transfer: the program's
 // start does not pay for loading it and the libraries it brings. A program
 // of its own, since any earlier transfer in the same process would load it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "platform/rest/HTTPTransport.h"
 #include "tests/support/ScriptedServer.h"
+
+// Whether the system's loader holds libcurl in this process, asked without
+// loading it.
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+
+bool CurlLoaded() {
+    return GetModuleHandleW(L"libcurl.dll") != nullptr;
+}
+
+}  // namespace
+#else
+#include <dlfcn.h>
 
 namespace {
 
@@ -16,6 +30,11 @@ bool CurlLoaded() {
     }
     return library != nullptr;
 }
+
+}  // namespace
+#endif
+
+namespace {
 
 TEST(CurlLoading, OpensLibcurlOnTheFirstTransferOnly) {
     ASSERT_FALSE(CurlLoaded()) << "libcurl is linked into the program";

@@ -1,8 +1,8 @@
 #include "tests/platform/rest/DripPeer.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/TestSockets.h"
+
+using test_sockets::NativeOf;
 
 DripPeer::DripPeer(std::vector<Reply> replies)
     : listener_("drip peer", 4), replies_(std::move(replies)) {
@@ -18,14 +18,14 @@ QString DripPeer::Url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1").arg(listener_.Port()) + path;
 }
 
-bool DripPeer::WaitReadable(int fd) {
-    pollfd fds[2] = {{listener_.WakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
-    return ::poll(fds, 2, -1) > 0 && !fds[0].revents && fds[1].revents;
+bool DripPeer::WaitReadable(qintptr fd) {
+    pollfd fds[2] = {{NativeOf(listener_.WakeFd()), POLLIN, 0}, {NativeOf(fd), POLLIN, 0}};
+    return test_sockets::Poll(fds, 2, -1) > 0 && !fds[0].revents && fds[1].revents;
 }
 
 bool DripPeer::Pause(int ms) {
-    pollfd wake{listener_.WakeFd(), POLLIN, 0};
-    return ::poll(&wake, 1, ms) == 0;
+    pollfd wake{NativeOf(listener_.WakeFd()), POLLIN, 0};
+    return test_sockets::Poll(&wake, 1, ms) == 0;
 }
 
 void DripPeer::Serve() {
@@ -33,23 +33,23 @@ void DripPeer::Serve() {
         if (!WaitReadable(listener_.Fd())) {
             return;
         }
-        const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        const test_sockets::Native fd = test_sockets::Accept(NativeOf(listener_.Fd()));
+        if (fd == test_sockets::kNone) {
             return;
         }
-        Drip(fd, reply);
-        ::close(fd);
+        Drip(test_sockets::Handle(fd), reply);
+        test_sockets::Close(fd);
     }
 }
 
-void DripPeer::Drip(int fd, const Reply& reply) {
+void DripPeer::Drip(qintptr fd, const Reply& reply) {
     QByteArray request;
     while (!request.contains("\r\n\r\n")) {
         char chunk[4096];
         if (!WaitReadable(fd)) {
             return;
         }
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const qsizetype n = test_sockets::Receive(NativeOf(fd), chunk, sizeof chunk);
         if (n <= 0) {
             return;
         }

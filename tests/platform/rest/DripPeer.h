@@ -31,9 +31,9 @@ class DripPeer {
 
   private:
     void Serve();
-    void Drip(int fd, const Reply& reply);
+    void Drip(qintptr fd, const Reply& reply);
     // False when the owner stops the peer (or poll fails) before fd is readable.
-    bool WaitReadable(int fd);
+    bool WaitReadable(qintptr fd);
     // False when the owner stops the peer during the pause.
     bool Pause(int ms);
 

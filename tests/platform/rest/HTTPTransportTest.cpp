@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <optional>
 
+#include "platform/core/SystemError.h"
 #include "platform/rest/HTTPTransport.h"
 #include "platform/rest/RESTException.h"
 #include "tests/platform/rest/DripPeer.h"
@@ -13,6 +14,7 @@
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SystemCodes.h"
 #include "tests/support/TlsPeer.h"
 
 namespace {
@@ -21,8 +23,19 @@ using Then = ScriptedServer::Then;
 
 const QString kUnknown = QStringLiteral("Execution of request terminated with unknown error");
 
-QString ReadError(int code) {
-    return QStringLiteral("Error reading data: (%1) %2").arg(code).arg(strerror(code));
+QString ReadError(long code, const QString& text) {
+    return QStringLiteral("Error reading data: (%1) %2").arg(code).arg(text);
+}
+
+// A failed read the stack names by an errno code of its own choosing, in the
+// C library's words.
+QString ReadError(int errnoCode) {
+    return ReadError(errnoCode, QString::fromLocal8Bit(std::strerror(errnoCode)));
+}
+
+// The peer reset the connection: the system's code and words.
+QString ResetReadError() {
+    return ReadError(kResetCode, SystemErrorText(kResetCode));
 }
 
 // Runs the GET and returns the stack's text of its failure, or nothing when a
@@ -92,7 +105,7 @@ TEST(HTTPTransport, FailuresWithoutAReplyCarryTheStacksText) {
          QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"), Then::Close, kUnknown},
         {"reset in the middle of the body",
          QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":["), Then::Reset,
-         ReadError(ECONNRESET)},
+         ResetReadError()},
         {"chunked coding broken off",
          QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Then::Close,
          ReadError(EPROTO)},
@@ -296,6 +309,7 @@ TEST(HTTPTransport, AddressesTheStackCannotUse) {
 }
 
 TEST(HTTPTransport, UntrustedCertificateIsRefused) {
+    SMSJOBS_NEED_TLS_PEER();
     TlsPeer peer;
     THTTPTransport transport;
     EXPECT_EQ(FailureOf(transport, peer.Url("/ws/x")),
@@ -469,16 +483,16 @@ TEST(HTTPTransport, CookiesGoBackOnlyToTheHostThatSetThem) {
 class ScopedEnv {
   public:
     ScopedEnv(const char* name, const QByteArray& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = QByteArray(old);
+        if (qEnvironmentVariableIsSet(name)) {
+            old_ = qgetenv(name);
         }
-        ::setenv(name, value.constData(), 1);
+        qputenv(name, value);
     }
     ~ScopedEnv() {
         if (old_) {
-            ::setenv(name_, old_->constData(), 1);
+            qputenv(name_, *old_);
         } else {
-            ::unsetenv(name_);
+            qunsetenv(name_);
         }
     }
 
