@@ -198,11 +198,6 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
         QString error;
     } cases[] = {
         {"connection closed before any reply", {QByteArray()}, kNoReply},
-        {"reset in the middle of the body",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"rs\":[{\"idjob\":"},
-         QStringLiteral("REST request failed: Error reading data: (%1) %2.")
-             .arg(kResetCode)
-             .arg(SystemErrorText(kResetCode))},
         {"six redirects in a row",
          std::vector<QByteArray>(6, ScriptedServer::Response(302, "Found", "", {"Location: /x"})),
          QStringLiteral("REST request failed: Maximum number of redirections (5) exceeded.")},
@@ -236,13 +231,26 @@ TEST(Search, FailuresShowTheirTextAndKeepTheRows) {
             if (reply.isEmpty()) {
                 server.EnqueueNoReply();
             } else {
-                server.Enqueue(
-                    reply, c.error.contains(QLatin1String("reading")) ? Then::Reset : Then::Close);
+                server.Enqueue(reply);
             }
         }
         SearchWindow window(server.Host());
         ExpectFailedSearchKeepsTheRows(server, window, c.error);
     }
+}
+
+TEST(Search, ResetInTheMiddleOfTheBodyShowsTheSystemsTextAndKeepsTheRows) {
+    SMSJOBS_NEED_RESETS_SEEN();
+    ScriptedServer server;
+    server.Enqueue(Json(kTwoJobs));
+    server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"rs\":[{\"idjob\":",
+                   Then::Reset);
+    SearchWindow window(server.Host());
+    ExpectFailedSearchKeepsTheRows(
+        server, window,
+        QStringLiteral("REST request failed: Error reading data: (%1) %2.")
+            .arg(kResetCode)
+            .arg(SystemErrorText(kResetCode)));
 }
 
 TEST(Search, HostileRepliesFailAndKeepTheRows) {

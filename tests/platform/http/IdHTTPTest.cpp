@@ -235,9 +235,6 @@ TEST(IdHTTP, TransportFailuresLeaveTheClientUsable) {
     expectSocketError(QStringLiteral("http://no-such-host.invalid/ws/"), 0,
                       QStringLiteral("Host not found."));
 
-    server.EnqueueNoReply(Then::Reset);
-    expectSocketError(server.Url("/ws/"), kResetCode, QStringLiteral("Connection reset by peer."));
-
     server.EnqueueNoReply(Then::Close);
     EXPECT_EQ(FailureText<EIdConnClosedGracefully>([&] { http.Get(server.Url("/ws/")); }),
               QStringLiteral("Connection Closed Gracefully."));
@@ -251,6 +248,19 @@ TEST(IdHTTP, TransportFailuresLeaveTheClientUsable) {
     server.Enqueue(Ok("recovered"));
     EXPECT_EQ(http.Get(server.Url("/ws/")), QStringLiteral("recovered"));
     EXPECT_EQ(server.ConnectionCount(), before + 1);
+}
+
+TEST(IdHTTP, AResetIsASocketErrorAndLeavesTheClientUsable) {
+    SMSJOBS_NEED_RESETS_SEEN();
+    ScriptedServer server;
+    TIdHTTP http;
+    server.EnqueueNoReply(Then::Reset);
+    const auto failure = ThrownBy<EIdSocketError>([&] { http.Get(server.Url("/ws/")); });
+    ASSERT_TRUE(failure) << "no failure";
+    EXPECT_EQ(failure->LastError(), kResetCode);
+    EXPECT_EQ(failure->Message(), ResetSocketErrorMessage());
+    server.Enqueue(Ok("after"));
+    EXPECT_EQ(http.Get(server.Url("/ws/")), QStringLiteral("after"));
 }
 
 TEST(IdHTTP, AReplyPastALimitOrCutInItsHeadersFailsAndClosesTheConnection) {
@@ -351,82 +361,96 @@ TEST(IdHTTP, ResendsOnlyWhatAKeptConnectionDroppedUnanswered) {
     EXPECT_EQ(server.RequestCount(), requests + 1);
 }
 
-TEST(IdHTTP, NeverResendsARequestTheServerMayHaveTakenUp) {
-    ScriptedServer server;
-    TIdHTTP http;
-    const QString resetText =
-        QStringLiteral("Socket Error # %1\r\nConnection reset by peer.").arg(kResetCode);
-    const QString closedText = QStringLiteral("Connection Closed Gracefully.");
+// A request on the connection a "kept" exchange left open (or on a new one,
+// when keptConnection is false), which the server answers as the case says.
+struct ResendCase {
     struct Answer {
         QByteArray reply;  // null: no reply at all
         Then then;
     };
-    struct Case {
-        const char* why;
-        bool post;
-        bool keptConnection;
-        QList<Answer> answers;
-        QString failure;
-        int requests;
-        int newConnections;
-    } cases[] = {
+    const char* why;
+    bool post;
+    bool keptConnection;
+    QList<Answer> answers;
+    QString failure;
+    int requests;
+    int newConnections;
+};
+
+void ExpectFailureAndResends(ScriptedServer& server, TIdHTTP& http, const ResendCase& c) {
+    SCOPED_TRACE(c.why);
+    server.Enqueue(Ok("kept"), Then::KeepOpen);
+    http.Get(server.Url("/ws/"));
+    if (!c.keptConnection) {
+        http.Disconnect();
+    }
+    for (const ResendCase::Answer& answer : c.answers) {
+        if (answer.reply.isNull()) {
+            server.EnqueueNoReply(answer.then);
+        } else {
+            server.Enqueue(answer.reply, answer.then);
+        }
+    }
+    const int requests = server.RequestCount();
+    const int connections = server.ConnectionCount();
+    EXPECT_EQ(FailureText<EIdException>([&] {
+                  if (c.post) {
+                      http.Post(server.Url("/ws/"), {QStringLiteral("a=1")});
+                  } else {
+                      http.Get(server.Url("/ws/"));
+                  }
+              }),
+              c.failure);
+    EXPECT_EQ(server.RequestCount() - requests, c.requests);
+    EXPECT_EQ(server.ConnectionCount() - connections, c.newConnections);
+    EXPECT_FALSE(http.Connected());
+}
+
+const QString kClosedText = QStringLiteral("Connection Closed Gracefully.");
+
+TEST(IdHTTP, NeverResendsARequestTheServerMayHaveTakenUp) {
+    ScriptedServer server;
+    TIdHTTP http;
+    const ResendCase cases[] = {
         {"dropped again on the new connection: one resend only",
          false,
          true,
          {{{}, Then::Reset}, {{}, Then::Close}},
-         closedText,
+         kClosedText,
          2,
          1},
         {"half a status line came first",
          false,
          true,
          {{"HTTP/1.1 2", Then::Close}},
-         closedText,
+         kClosedText,
          1,
          0},
         {"a request on a new connection is not resent",
          false,
          false,
          {{{}, Then::Close}},
-         closedText,
-         1,
-         1},
-        {"a POST, on a connection of its own, is not resent",
-         true,
-         true,
-         {{{}, Then::Reset}},
-         resetText,
+         kClosedText,
          1,
          1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        server.Enqueue(Ok("kept"), Then::KeepOpen);
-        http.Get(server.Url("/ws/"));
-        if (!c.keptConnection) {
-            http.Disconnect();
-        }
-        for (const Answer& answer : c.answers) {
-            if (answer.reply.isNull()) {
-                server.EnqueueNoReply(answer.then);
-            } else {
-                server.Enqueue(answer.reply, answer.then);
-            }
-        }
-        const int requests = server.RequestCount();
-        const int connections = server.ConnectionCount();
-        EXPECT_EQ(FailureText<EIdException>([&] {
-                      if (c.post) {
-                          http.Post(server.Url("/ws/"), {QStringLiteral("a=1")});
-                      } else {
-                          http.Get(server.Url("/ws/"));
-                      }
-                  }),
-                  c.failure);
-        EXPECT_EQ(server.RequestCount() - requests, c.requests);
-        EXPECT_EQ(server.ConnectionCount() - connections, c.newConnections);
-        EXPECT_FALSE(http.Connected());
+    for (const ResendCase& c : cases) {
+        ExpectFailureAndResends(server, http, c);
     }
+}
+
+TEST(IdHTTP, APostIsNotResentAfterAReset) {
+    SMSJOBS_NEED_RESETS_SEEN();
+    ScriptedServer server;
+    TIdHTTP http;
+    ExpectFailureAndResends(server, http,
+                            {"a POST, on a connection of its own, is not resent",
+                             true,
+                             true,
+                             {{{}, Then::Reset}},
+                             ResetSocketErrorMessage(),
+                             1,
+                             1});
 }
 
 TEST(IdHTTP, CookiesGoBackOnlyWhereTheyMatch) {

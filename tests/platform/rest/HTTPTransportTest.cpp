@@ -23,19 +23,10 @@ using Then = ScriptedServer::Then;
 
 const QString kUnknown = QStringLiteral("Execution of request terminated with unknown error");
 
-QString ReadError(long code, const QString& text) {
-    return QStringLiteral("Error reading data: (%1) %2").arg(code).arg(text);
-}
-
 // A failed read the stack names by an errno code of its own choosing, in the
 // C library's words.
-QString ReadError(int errnoCode) {
-    return ReadError(errnoCode, QString::fromLocal8Bit(std::strerror(errnoCode)));
-}
-
-// The peer reset the connection: the system's code and words.
-QString ResetReadError() {
-    return ReadError(kResetCode, SystemErrorText(kResetCode));
+QString ReadError(int code) {
+    return QStringLiteral("Error reading data: (%1) %2").arg(code).arg(strerror(code));
 }
 
 // Runs the GET and returns the stack's text of its failure, or nothing when a
@@ -103,9 +94,6 @@ TEST(HTTPTransport, FailuresWithoutAReplyCarryTheStacksText) {
          Then::Reset, kUnknown},
         {"closed after an interim reply's head",
          QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n"), Then::Close, kUnknown},
-        {"reset in the middle of the body",
-         QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":["), Then::Reset,
-         ResetReadError()},
         {"chunked coding broken off",
          QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Then::Close,
          ReadError(EPROTO)},
@@ -126,6 +114,17 @@ TEST(HTTPTransport, FailuresWithoutAReplyCarryTheStacksText) {
         THTTPTransport transport;
         EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")), c.message);
     }
+}
+
+TEST(HTTPTransport, ResetInTheMiddleOfTheBodyIsAReadErrorInTheSystemsWords) {
+    SMSJOBS_NEED_RESETS_SEEN();
+    ScriptedServer server;
+    server.Enqueue("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rs\":[", Then::Reset);
+    THTTPTransport transport;
+    EXPECT_EQ(FailureOf(transport, server.Url("/ws/x")),
+              QStringLiteral("Error reading data: (%1) %2")
+                  .arg(kResetCode)
+                  .arg(SystemErrorText(kResetCode)));
 }
 
 TEST(HTTPTransport, RepliesPastTheSizeLimitsFail) {
