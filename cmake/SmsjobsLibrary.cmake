@@ -71,12 +71,25 @@ endfunction()
 # folder in the build tree, so that a program finds them in the same place
 # beside its own folder in both. Programs in deeper folders (the tests) get a
 # link named lib beside their folder (smsjobs_link_modules).
-if(CMAKE_LIBRARY_ARCHITECTURE)
-  set(SMSJOBS_MODULE_SUBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/smsjobs")
+# SMSJOBS_MODULE_FROM_PROGRAM is that place seen from the program's folder.
+#
+# On Windows a program finds its DLLs beside itself: every program, module
+# and DLL of the build goes into the build folder's bin, and the installed
+# program's folder holds them all.
+if(WIN32)
+  set(SMSJOBS_MODULE_SUBDIR ".")
+  set(SMSJOBS_MODULE_DIR "${PROJECT_BINARY_DIR}/bin")
+  set(SMSJOBS_MODULE_FROM_PROGRAM "")
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${SMSJOBS_MODULE_DIR}")
 else()
-  set(SMSJOBS_MODULE_SUBDIR "lib/smsjobs")
+  if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(SMSJOBS_MODULE_SUBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/smsjobs")
+  else()
+    set(SMSJOBS_MODULE_SUBDIR "lib/smsjobs")
+  endif()
+  set(SMSJOBS_MODULE_DIR "${PROJECT_BINARY_DIR}/${SMSJOBS_MODULE_SUBDIR}")
+  set(SMSJOBS_MODULE_FROM_PROGRAM "../${SMSJOBS_MODULE_SUBDIR}/")
 endif()
-set(SMSJOBS_MODULE_DIR "${PROJECT_BINARY_DIR}/${SMSJOBS_MODULE_SUBDIR}")
 
 # smsjobs_add_module(<name> SOURCES <files...> [PRIVATE <targets...>])
 # One folder built as a module that the program opens with dlopen when it
@@ -122,7 +135,7 @@ endfunction()
 # The program also depends on them, so that building it builds them.
 function(smsjobs_link_modules target)
   get_filename_component(parent "${CMAKE_CURRENT_BINARY_DIR}" DIRECTORY)
-  if(NOT parent STREQUAL PROJECT_BINARY_DIR)
+  if(NOT WIN32 AND NOT parent STREQUAL PROJECT_BINARY_DIR)
     file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
     if(NOT EXISTS "${parent}/lib" AND NOT IS_SYMLINK "${parent}/lib")
       file(CREATE_LINK "${PROJECT_BINARY_DIR}/lib" "${parent}/lib" SYMBOLIC)

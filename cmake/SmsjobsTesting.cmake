@@ -27,6 +27,14 @@ function(smsjobs_add_test name)
   target_compile_definitions(${name} PRIVATE
     SMSJOBS_TEST_DATA_DIR="${SMSJOBS_TEST_DATA_DIR}"
     SMSJOBS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # A Windows build's tests run under Wine, one program at a time, from
+  # scripts/windows-check: their names go in test-programs.txt.
+  if(CMAKE_CROSSCOMPILING)
+    set_property(GLOBAL APPEND PROPERTY SMSJOBS_TEST_PROGRAMS ${name})
+    file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/test-programs/${name}"
+      CONTENT "$<TARGET_FILE_NAME:${name}>\n")
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -29,5 +29,7 @@ class TSocket : public TByteSource {
     bool IsOpen() const { return fd_ >= 0; }
 
   private:
-    int fd_ = -1;  // owned: closed by Close and on destruction
+    // The system's socket (a SOCKET on Windows, a descriptor elsewhere), or
+    // -1; owned: closed by Close and on destruction.
+    qintptr fd_ = -1;
 };

@@ -1,27 +1,21 @@
 #include "platform/rest/CurlLibrary.h"
 
-#include <dlfcn.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "platform/core/SharedLibrary.h"
+#include "platform/core/SystemError.h"
 #include "platform/rest/RESTException.h"
 
 namespace {
 
-// The soname this program is built against.
-constexpr char kLibraryName[] = "libcurl.so.4";
-
 template <class F>
 bool Resolve(void* library, const char* name, F& entry) {
-    void* symbol = dlsym(library, name);
+    void* symbol = SharedLibrarySymbol(library, name);
     entry = reinterpret_cast<F>(symbol);
     return symbol != nullptr;
 }
 
 // Nothing on failure: the caller tells the operator.
 bool Load(TCurlLibrary& api) {
-    void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenSharedLibrary(TSharedLibraryNames::kCurl);
     if (!library) {
         return false;
     }
@@ -46,11 +40,12 @@ const TCurlLibrary& Curl() {
     static const struct Loaded {
         TCurlLibrary api{};
         bool ok = Load(api);
+        long error = ok ? 0 : LastSharedLibraryError();
     } loaded;
     if (!loaded.ok) {
         throw ERESTException(QStringLiteral("Error opening request: (%1) %2")
-                                 .arg(ELIBACC)
-                                 .arg(QString::fromLocal8Bit(std::strerror(ELIBACC))));
+                                 .arg(loaded.error)
+                                 .arg(SystemErrorText(loaded.error)));
     }
     return loaded.api;
 }

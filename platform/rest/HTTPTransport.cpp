@@ -1,6 +1,7 @@
 #include "platform/rest/HTTPTransport.h"
 
 #include "platform/core/BodyBuffer.h"
+#include "platform/core/SystemError.h"
 #include "platform/rest/CurlLibrary.h"
 #include "platform/rest/RESTException.h"
 #include "platform/text/ReplyHead.h"
@@ -42,14 +43,16 @@ struct CurlStringDeleter {
 };
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
-QString SystemErrorText(long code) {
-    return QString::fromLocal8Bit(std::strerror(static_cast<int>(code)));
+// The C library's text for an errno code of our own choosing (ENOMEM,
+// EINVAL, EMSGSIZE, EPROTO): the same code on every system. A code the
+// system reported goes through SystemErrorText instead.
+QString ErrnoText(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
-[[noreturn]] void FailOpening(int osErrno) {
-    throw ERESTException(QStringLiteral("Error opening request: (%1) %2")
-                             .arg(osErrno)
-                             .arg(SystemErrorText(osErrno)));
+[[noreturn]] void FailOpening(int errnoCode) {
+    throw ERESTException(
+        QStringLiteral("Error opening request: (%1) %2").arg(errnoCode).arg(ErrnoText(errnoCode)));
 }
 
 [[noreturn]] void FailConnecting(const QString& address) {
@@ -63,8 +66,12 @@ QString NoReplyText() {
     return QStringLiteral("Execution of request terminated with unknown error");
 }
 
-QString ReadFailureText(long osErrno) {
-    return QStringLiteral("Error reading data: (%1) %2").arg(osErrno).arg(SystemErrorText(osErrno));
+QString ReadFailureText(long code, const QString& text) {
+    return QStringLiteral("Error reading data: (%1) %2").arg(code).arg(text);
+}
+
+QString ReadFailureText(int errnoCode) {
+    return ReadFailureText(errnoCode, ErrnoText(errnoCode));
 }
 
 // Adds a line to the end of a list; on failure the list stays as it was.
@@ -509,7 +516,8 @@ QString TransferFailureText(int curlCode, long osErrno, const QString& host) {
     switch (curlCode) {
         case CURLE_RECV_ERROR:
             // A broken chunked coding fails the read without a system error.
-            return ReadFailureText(osErrno != 0 ? osErrno : EPROTO);
+            return osErrno != 0 ? ReadFailureText(osErrno, SystemErrorText(osErrno))
+                                : ReadFailureText(EPROTO);
         case CURLE_PEER_FAILED_VERIFICATION:
             return QStringLiteral("Server Certificate not accepted");
         case CURLE_URL_MALFORMAT:
@@ -519,13 +527,13 @@ QString TransferFailureText(int curlCode, long osErrno, const QString& host) {
         case CURLE_OUT_OF_MEMORY:
             return QStringLiteral("Error opening request: (%1) %2")
                 .arg(ENOMEM)
-                .arg(SystemErrorText(ENOMEM));
+                .arg(ErrnoText(ENOMEM));
         case CURLE_BAD_FUNCTION_ARGUMENT:
         case CURLE_UNKNOWN_OPTION:
         case CURLE_NOT_BUILT_IN:
             return QStringLiteral("Error opening request: (%1) %2")
                 .arg(EINVAL)
-                .arg(SystemErrorText(EINVAL));
+                .arg(ErrnoText(EINVAL));
         default:
             // No reply arrived: not resolved, refused, timed out, closed
             // before the status line, no valid status line, TLS handshake.

@@ -93,3 +93,11 @@ rerun_in_pg_virtualenv() {
   fi
   exit "$status"
 }
+
+# The folder of the Windows libraries scripts/windows-deps builds: one per
+# Debian release, as each release builds from its own sources.
+windows_deps_dir() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-unknown}")
+  echo "${SMSJOBS_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/smsjobs/windows-$codename}"
+}

@@ -1,0 +1,51 @@
+# Sourced by scripts/windows-check and bench/wine-startup: a fresh Wine
+# prefix on a virtual X server of its own, so that nothing of the
+# developer's own prefix or display takes part.
+
+# wine_session_start FOLDER: the prefix in FOLDER/prefix, Xvfb on a free
+# display (DISPLAY is set), wineboot done. wine_session_end undoes it.
+wine_session_start() {
+  local folder=$1
+  export WINEPREFIX=$folder/prefix WINEARCH=win64 WINEDEBUG=-all
+  # No Mono or Gecko: their download prompts cannot be answered offline.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Xvfb picks a free display number and writes it to fd 3.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+  wine_xvfb=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$folder/display" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$folder/display" ]; then
+    echo "Xvfb did not start:" >&2
+    cat "$folder/xvfb.log" >&2
+    return 1
+  fi
+  export DISPLAY=:$(cat "$folder/display")
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+}
+
+wine_session_end() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "${wine_xvfb:-}" ]; then
+    kill "$wine_xvfb" 2>/dev/null || true
+    wait "$wine_xvfb" 2>/dev/null || true
+    wine_xvfb=
+  fi
+}
+
+# wine_window_ms TITLE COMMAND...: starts COMMAND under Wine, waits (at most
+# two minutes) for a window titled TITLE to show, and prints the
+# milliseconds from the start to then; the program is left running.
+# Returns 1 when no such window showed.
+wine_window_ms() {
+  local title=$1 begin window
+  shift
+  begin=$(date +%s%N)
+  wine "$@" >/dev/null 2>&1 &
+  window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" | sed -n 1p) || true
+  [ -n "$window" ] || return 1
+  echo $((($(date +%s%N) - begin) / 1000000))
+}
