@@ -1,31 +1,25 @@
 #include "platform/widgets/DBGrid.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QStyledItemDelegate>
-#include <QTextDocument>
-#include <QToolTip>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/ExceptionGuard.h"
-#include "platform/widgets/CellText.h"
+#include "platform/widgets/ColumnWidthRule.h"
 #include "platform/widgets/ConfirmBox.h"
+#include "platform/widgets/DBGridDelegate.h"
 #include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/GridHeader.h"
-#include "platform/widgets/Latin1Chars.h"
-#include "platform/widgets/PainterState.h"
-#include "platform/widgets/WholeCharacterLimit.h"
+#include "platform/widgets/GridLines.h"
 
 namespace {
 
@@ -56,78 +50,17 @@ int MostCommon(const std::vector<int>& widths) {
     return common == counts.cend() ? kBlankColumnWidth : common->first;
 }
 
+// The fields at these places of a table's Fields(); a closed table has none.
+std::vector<const TField*> FieldsAt(const TFDMemTable* table, const std::vector<int>& indexes) {
+    std::vector<const TField*> fields;
+    fields.reserve(indexes.size());
+    for (const int index : indexes) {
+        fields.push_back(table->Fields()[index]);
+    }
+    return fields;
+}
+
 }  // namespace
-
-// The default widths of a grid's columns for one cell font and one title
-// font, each font measured once; the grid keeps it while its fonts stay. A
-// title's own width counts only when it is wider than its column's digits;
-// a bound from its length settles that for most titles, and only the
-// others are measured.
-class TColumnWidthRule {
-  public:
-    TColumnWidthRule(const QFont& cells, const QFont& titles)
-        : cells_(cells),
-          titleFont_(titles),
-          digit_(QFontMetrics(cells).horizontalAdvance(QLatin1Char('0'))),
-          titles_(titles),
-          widest_(QFontMetricsF(titles).maxWidth()),
-          titleChars_(QFontMetricsF(titles)) {}
-
-    bool MeasuresFor(const QFont& cells, const QFont& titles) const {
-        return cells == cells_ && titles == titleFont_;
-    }
-
-    // A field's initial width: DisplayWidth digit widths of the grid's font
-    // plus 4 (display width x (w - o) + o + 4, with o = 0: scalable fonts
-    // have no overhang), or the title's width plus 4 when that is wider.
-    int Of(const TField& field) const {
-        const int width = field.DisplayWidth() * digit_ + 4;
-        const QString& title = field.DisplayLabel();
-        if (!MayBeWiderThan(title, width)) {
-            return width;
-        }
-        return std::max(width, TitleWidth(title) + 4);
-    }
-
-  private:
-    // Titles whose widths are kept; past this many the kept ones are
-    // dropped and measured again as they come.
-    static constexpr qsizetype kTitlesKept = 1024;
-
-    // A table opened again shows the same titles: each is measured once.
-    int TitleWidth(const QString& title) const {
-        if (const auto known = titleWidths_.constFind(title); known != titleWidths_.constEnd()) {
-            return known.value();
-        }
-        if (titleWidths_.size() >= kTitlesKept) {
-            titleWidths_.clear();
-        }
-        return titleWidths_.insert(title, titles_.horizontalAdvance(title)).value();
-    }
-
-    // A character of the title font advances at most its widest character;
-    // a pixel each for rounding and one more widest character for kerning
-    // keep the bound safe. Other characters are drawn from fallback fonts
-    // with measures of their own, and controls lay out in their own ways: a
-    // title holding one is measured.
-    bool MayBeWiderThan(const QString& title, int width) const {
-        const qreal bound = static_cast<qreal>(title.size()) * (widest_ + 1) + widest_ + 4;
-        if (bound > width) {
-            return true;
-        }
-        return std::any_of(title.cbegin(), title.cend(), [this](QChar c) {
-            return c.unicode() >= TLatin1Chars::kCount || !titleChars_.Plain(c.unicode());
-        });
-    }
-
-    QFont cells_;
-    QFont titleFont_;
-    int digit_;
-    QFontMetrics titles_;
-    qreal widest_;
-    mutable TLatin1Chars titleChars_;
-    mutable QHash<QString, int> titleWidths_;
-};
 
 class TDBGrid::Link : public TDataLink {
   public:
@@ -138,141 +71,6 @@ class TDBGrid::Link : public TDataLink {
 
   private:
     TDBGrid& grid_;
-};
-
-// The cell editor and the cell painting. The editor takes at most the
-// field's size, and only text the operator changed is written back, so an
-// editor opened and left alone does not mark the record as changed.
-class TDBGrid::Delegate : public QStyledItemDelegate {
-    Q_OBJECT
-
-  public:
-    explicit Delegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        if (const TField* field = grid_->model_->FieldAt(index.column());
-            field && field->Size() > 0) {
-            LimitToWholeCharacters(editor, field->Size());
-        }
-        grid_->editor_ = editor;
-        grid_->editorColumn_ = index.column();
-        return editor;
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-        if (editor == grid_->editor_) {
-            grid_->editor_ = nullptr;
-        }
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        // Keep the operator's typing when the record changes underneath.
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        if (line && !line->isModified()) {
-            line->setText(index.data(Qt::EditRole).toString());
-        }
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        if (line && line->isModified() && model->setData(index, line->text(), Qt::EditRole)) {
-            line->setModified(false);
-        }
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        // The current cell is highlighted only while the grid has the focus;
-        // the view has already laid the highlight under the cell.
-        if ((item.state & QStyle::State_Selected) && !grid_->hasFocus()) {
-            item.state &= ~QStyle::State_Selected;
-            painter->fillRect(item.rect, item.palette.brush(ColorGroupOf(item), QPalette::Base));
-        }
-        const QString text = item.text;
-        item.text.clear();
-        const QWidget* widget = item.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        if (!IsPlain(item) || !LeavesPlainCellsBare(*style)) {
-            style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-        }
-        const auto restore = SavedPainterState(painter);
-        painter->setFont(item.font);
-        painter->setPen(item.palette.color(ColorGroupOf(item), item.state & QStyle::State_Selected
-                                                                   ? QPalette::HighlightedText
-                                                                   : QPalette::Text));
-        cellText_.Draw(painter, item.rect, text);
-    }
-
-    // A cell whose text its column cuts off shows the whole text as its
-    // tooltip, as written (never as markup) and wrapped to a readable width.
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (!event || event->type() != QEvent::ToolTip) {
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        }
-        QStyleOptionViewItem item = option;
-        if (index.isValid()) {
-            initStyleOption(&item, index);
-        }
-        const bool cut = index.isValid() && CellTextIsCut(item.text, item.font, option.rect);
-        if (cut) {
-            QToolTip::showText(event->globalPos(),
-                               Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNormal),
-                               view->viewport(), option.rect);
-        } else {
-            QToolTip::hideText();
-        }
-        event->setAccepted(cut);
-        return cut;
-    }
-
-  protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape &&
-                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-                auto* editor = qobject_cast<QLineEdit*>(object);
-                // The first Esc drops the typing; with nothing typed it drops
-                // the record's changes as well.
-                const bool typed = editor && editor->isModified();
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                if (!typed) {
-                    grid_->CancelRecord();
-                }
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-  private:
-    // A cell that is neither selected nor current, with no check box, icon
-    // or background of its own.
-    static bool IsPlain(const QStyleOptionViewItem& item) {
-        return !(item.state & (QStyle::State_Selected | QStyle::State_HasFocus)) &&
-               !(item.features &
-                 (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) &&
-               item.backgroundBrush.style() == Qt::NoBrush;
-    }
-
-    // Qt's Fusion style draws nothing for a plain cell but the text, which
-    // the grid draws itself, and asking it costs more than the rest of the
-    // cell. Any other style, a proxy or a style sheet's included, is asked.
-    static bool LeavesPlainCellsBare(const QStyle& style) {
-        return style.name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 &&
-               !style.inherits("QStyleSheetStyle");
-    }
-
-    TDBGrid* grid_;
-    mutable TCellText cellText_;
 };
 
 TDBGrid::TDBGrid(QWidget* parent)
@@ -318,86 +116,9 @@ void TDBGrid::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     // Another line style, set from outside, is the table view's to draw.
     if (showGrid() && gridStyle() == Qt::NoPen) {
-        PaintGridLines(event->region().translated(dirtyRegionOffset()));
-    }
-}
-
-// The table view's own rule, line for line, with each line filled as a one
-// pixel wide rectangle. The grid uses no spans.
-void TDBGrid::PaintGridLines(const QRegion& region) {
-    const QHeaderView* rows = verticalHeader();
-    const QHeaderView* columns = horizontalHeader();
-    if (columns->count() == 0 || rows->count() == 0) {
-        return;
-    }
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QColor color = QColor::fromRgba(
-        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
-    const bool rightToLeft = isRightToLeft();
-    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
-    const int lastY = rows->length() - rows->offset() - 1;
-    const bool drawWhenHidden =
-        style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
-    const QPoint offset = dirtyRegionOffset();
-    QPainter painter(viewport());
-    const auto line = [&](QPoint from, QPoint to) { painter.fillRect(QRect(from, to), color); };
-    for (QRect area : region) {
-        area.setBottom(std::min(area.bottom(), lastY));
-        if (rightToLeft) {
-            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
-        } else {
-            area.setRight(std::min(area.right(), lastX));
-        }
-        if (!area.isValid()) {
-            continue;
-        }
-        int left = columns->visualIndexAt(area.left());
-        int right = columns->visualIndexAt(area.right());
-        if (rightToLeft) {
-            std::swap(left, right);
-        }
-        left = left == -1 ? 0 : left;
-        right = right == -1 ? columns->count() - 1 : right;
-        int bottom = rows->visualIndexAt(area.bottom());
-        bottom = bottom == -1 ? rows->count() - 1 : bottom;
-        const int top = rows->visualIndexAt(area.top());
-        if (top == -1 || top > bottom) {
-            continue;
-        }
-        for (int visual = top; visual <= bottom; ++visual) {
-            const int row = rows->logicalIndex(visual);
-            if (!rows->isSectionHidden(row)) {
-                const int y = rowViewportPosition(row) + offset.y() + rowHeight(row) - 1;
-                line({area.left(), y}, {area.right(), y});
-            }
-        }
-        for (int visual = left; visual <= right; ++visual) {
-            const int column = columns->logicalIndex(visual);
-            if (!columns->isSectionHidden(column)) {
-                const int x = columnViewportPosition(column) + offset.x() +
-                              (rightToLeft ? 0 : columnWidth(column) - 1);
-                line({x, area.top()}, {x, area.bottom()});
-            }
-        }
-        if (drawWhenHidden && columns->isHidden()) {
-            const int row = rows->logicalIndex(top);
-            const int y = rowViewportPosition(row) + offset.y();
-            if (!rows->isSectionHidden(row) && y == area.top()) {
-                line({area.left(), y}, {area.right(), y});
-            }
-        }
-        if (drawWhenHidden && rows->isHidden()) {
-            const int column = columns->logicalIndex(left);
-            if (!columns->isSectionHidden(column)) {
-                // The table view takes the width at the visual index here.
-                const int x = columnViewportPosition(column) + offset.x() +
-                              (rightToLeft ? columnWidth(left) - 1 : 0);
-                if (x == (rightToLeft ? area.right() : area.left())) {
-                    line({x, area.top()}, {x, area.bottom()});
-                }
-            }
-        }
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        PaintGridLines(*this, option, event->region(), dirtyRegionOffset());
     }
 }
 
@@ -449,7 +170,7 @@ const TColumnWidthRule& TDBGrid::WidthRule() const {
     return *widthRule_;
 }
 
-std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields) const {
+std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<const TField*>& fields) const {
     if (fields.empty()) {
         return {kBlankColumnWidth};
     }
@@ -463,26 +184,10 @@ std::vector<int> TDBGrid::DefaultColumnWidths(const std::vector<TField*>& fields
 }
 
 void TDBGrid::ResetColumns(const std::vector<int>& kept) {
-    // The default widths are worked out on the same walk over the fields
-    // that finds the visible ones: a wide table's fields are read once.
-    std::vector<int> widths;
-    const TColumnWidthRule* rule = nullptr;
-    const std::function<void(const TField&)> measure = [&](const TField& field) {
-        if (!rule) {
-            rule = &WidthRule();
-        }
-        widths.push_back(rule->Of(field));
-    };
-    std::vector<int> shown = model_->VisibleFieldIndexes(kept.empty() ? measure : nullptr);
+    std::vector<int> shown = model_->VisibleFieldIndexes();
     const std::size_t columns = std::max<std::size_t>(shown.size(), 1);
-    if (kept.size() == columns) {
-        widths = kept;
-    } else if (!kept.empty()) {
-        model_->VisibleFieldIndexes(measure);
-    }
-    if (widths.empty()) {
-        widths.push_back(kBlankColumnWidth);
-    }
+    const std::vector<int> widths =
+        kept.size() == columns ? kept : DefaultColumnWidths(FieldsAt(Table(), shown));
     // The reset keeps the columns the header had and adds the others at the
     // header's default width: make that the width most columns take, so
     // that of the added columns only the others are resized.
@@ -499,7 +204,7 @@ void TDBGrid::ResetColumns(const std::vector<int>& kept) {
 }
 
 void TDBGrid::ApplyColumnWidths() {
-    std::vector<TField*> fields;
+    std::vector<const TField*> fields;
     for (int column = 0; column < model_->columnCount(); ++column) {
         fields.push_back(model_->FieldAt(column));
     }
@@ -835,5 +540,3 @@ void TDBGrid::changeEvent(QEvent* event) {
         ApplyColumnWidths();
     }
 }
-
-#include "DBGrid.moc"

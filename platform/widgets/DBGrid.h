@@ -74,13 +74,15 @@ class TDBGrid : public QTableView {
     void ResetColumns(const std::vector<int>& kept = {});
     // The default widths of columns showing these fields (a null one for a
     // blank column); the blank column's alone for none.
-    std::vector<int> DefaultColumnWidths(const std::vector<TField*>& fields) const;
+    std::vector<int> DefaultColumnWidths(const std::vector<const TField*>& fields) const;
     // The width rule for the grid's fonts, measured when they change.
     const TColumnWidthRule& WidthRule() const;
     // Sizes the columns to their default widths anew.
     void ApplyColumnWidths();
-    // Sizes the first columns to widths, all in one pass; the columns from
-    // knownFrom on are already known to be known wide.
+    // Sizes the first columns to widths, all in one pass. The columns from
+    // knownFrom on are new and already as wide as the parameter known (the
+    // header's default): of those, only the ones of another width are
+    // resized.
     void SetColumnWidths(const std::vector<int>& widths, int knownFrom = INT_MAX, int known = 0);
     void ApplyRowHeight();
     void MoveTableTo(const QModelIndex& target);
@@ -95,10 +97,6 @@ class TDBGrid : public QTableView {
     bool EditorModified() const;
     void FocusChanged(QWidget* old, QWidget* now);
     bool Owns(const QWidget* widget) const;
-    // The grid's solid lines, where the table view puts them: a line under
-    // each row and one right of each column, within the region and the
-    // rows.
-    void PaintGridLines(const QRegion& region);
 
     // Measured for the current fonts on first use.
     mutable std::unique_ptr<TColumnWidthRule> widthRule_;

@@ -86,18 +86,13 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     return written;
 }
 
-std::vector<int> TDBGridModel::VisibleFieldIndexes(
-    const std::function<void(const TField&)>& each) const {
+std::vector<int> TDBGridModel::VisibleFieldIndexes() const {
     std::vector<int> indexes;
     if (const TFDMemTable* table = link_.DataSet(); table && table->Active()) {
         const TFields& fields = table->Fields();
         for (int i = 0; i < fields.Count(); ++i) {
-            const TField* field = fields[i];
-            if (field->Visible()) {
+            if (fields[i]->Visible()) {
                 indexes.push_back(i);
-                if (each) {
-                    each(*field);
-                }
             }
         }
     }

@@ -9,7 +9,6 @@
 
 #include <QAbstractTableModel>
 
-#include <functional>
 #include <vector>
 
 class TDataLink;
@@ -36,9 +35,8 @@ class TDBGridModel : public QAbstractTableModel {
     TField* FieldAt(int column) const;
 
     // Where in the table's Fields() the columns of the next reset are: the
-    // visible fields in order; none for a closed table. each, when given,
-    // sees every one of those fields on the way.
-    std::vector<int> VisibleFieldIndexes(const std::function<void(const TField&)>& each = {}) const;
+    // visible fields in order; none for a closed table.
+    std::vector<int> VisibleFieldIndexes() const;
     // Take the table's shape again: all rows, and the columns, given by
     // VisibleFieldIndexes() when the caller has them already. False when
     // the reset has to wait for an announced change to end.

@@ -46,13 +46,6 @@ void PaintBeyondSections(QHeaderView* header) {
 
 }  // namespace
 
-QPalette::ColorGroup ColorGroupOf(const QStyleOption& option) {
-    if (!(option.state & QStyle::State_Enabled)) {
-        return QPalette::Disabled;
-    }
-    return option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
-}
-
 void TGridHeader::paintEvent(QPaintEvent* event) {
     QHeaderView::paintEvent(event);
     PaintBeyondSections(this);

@@ -5,16 +5,11 @@
 #pragma once
 
 #include <QHeaderView>
-#include <QPalette>
 #include <QStyleOptionHeader>
 
 #include "platform/widgets/CellText.h"
 
 class TDBGrid;
-
-// The colour group a style option paints in: disabled, or active or
-// inactive with its window. Header sections and grid cells alike.
-QPalette::ColorGroup ColorGroupOf(const QStyleOption& option);
 
 class TGridHeader : public QHeaderView {
     Q_OBJECT

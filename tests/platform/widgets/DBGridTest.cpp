@@ -464,70 +464,22 @@ TEST_F(DBGridTest, TheCurrentCellIsHighlightedOnlyWhileTheGridHasTheFocus) {
     EXPECT_EQ(unfocused, grid->palette().color(QPalette::Base));
 }
 
-// A style that wants the top and left lines drawn when a header is hidden.
-class TopLeftLinesStyle : public QProxyStyle {
-  public:
-    TopLeftLinesStyle() : QProxyStyle(QStringLiteral("fusion")) {}
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override {
-        return hint == SH_Table_AlwaysDrawLeftTopGridLines
-                   ? 1
-                   : QProxyStyle::styleHint(hint, option, widget, data);
-    }
-};
-
-// The grid fills its lines as rectangles; the table view draws the same
-// lines (any style but the grid's own) pixel by pixel. Both must give the
-// same pixels, for whole repaints and for parts of one.
+// The grid's own pen is Qt::NoPen and it fills its lines itself
+// (PaintGridLines, tested on its own): where the table view would draw them.
 TEST_F(DBGridTest, TheGridDrawsItsLinesWhereTheTableViewWould) {
     LoadIds({"1", "2", "3"});
     grid->horizontalScrollBar()->setValue(3);
-    QStyleOptionViewItem option;
-    option.initFrom(grid);
-    const QColor lineColor = QColor::fromRgba(
-        static_cast<QRgb>(grid->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, grid)));
-    // A repaint one pixel high keeps a column's line there; the table view
-    // leaves the pixel out, its line being of no length.
-    const QRect first = grid->visualRect(Cell(0, 0));
-    const QPoint onLine(first.right() + 1, first.center().y());
-    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-    grid->viewport()->render(&pixel, QPoint(), QRegion(QRect(onLine, QSize(1, 1))));
-    EXPECT_EQ(pixel.pixelColor(0, 0), lineColor);
-
-    TopLeftLinesStyle topLeft;
-    const auto paint = [&](const QRegion& region) {
+    const auto paint = [&](Qt::PenStyle pen) {
+        grid->setGridStyle(pen);
         QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::magenta);
-        grid->viewport()->render(&image, QPoint(), region, QWidget::DrawWindowBackground);
+        grid->viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         return image;
     };
-    for (const bool headers : {true, false}) {
-        grid->horizontalHeader()->setVisible(headers);
-        grid->verticalHeader()->setVisible(headers);
-        grid->setStyle(headers ? nullptr : &topLeft);
-        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-            grid->setLayoutDirection(direction);
-            const QRect all = grid->viewport()->rect();
-            const QRect cell = grid->visualRect(Cell(1, 1));
-            const QRect last = grid->visualRect(Cell(2, 3));
-            const QRegion regions[] = {
-                all,
-                QRegion(cell.adjusted(-5, -3, 7, 4)) + QRect(all.left(), last.top() - 2, 40, 30),
-                QRect(last.left() - 3, last.bottom() - 1, last.width() + 20, 20),
-            };
-            for (std::size_t i = 0; i < std::size(regions); ++i) {
-                SCOPED_TRACE(testing::Message() << "headers " << headers << ", direction "
-                                                << direction << ", region " << i);
-                grid->setGridStyle(Qt::NoPen);  // the grid's own
-                const QImage own = paint(regions[i]);
-                grid->setGridStyle(Qt::SolidLine);
-                const QImage view = paint(regions[i]);
-                EXPECT_TRUE(own == view);
-            }
-        }
-    }
+    const QImage own = paint(Qt::NoPen);
+    const QImage view = paint(Qt::SolidLine);
     grid->setGridStyle(Qt::NoPen);
-    grid->setStyle(nullptr);
+    EXPECT_TRUE(own == view);
 }
 
 // Under Qt's Fusion style the grid skips the style for plain cells; a proxy
