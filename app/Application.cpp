@@ -189,8 +189,8 @@ void Application::HandleException(std::exception_ptr error) {
 
 void Application::ShowException(std::exception_ptr error) {
     const QString text = ErrorBoxText(MessageToShow(error));
-    if (errorBoxHook_) {
-        errorBoxHook_(title_, text);
+    if (const ErrorBoxHook hook = errorBoxHook_.Get()) {
+        hook(title_, text);
         return;
     }
     QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, activeWindow());
@@ -202,5 +202,5 @@ void Application::ShowException(std::exception_ptr error) {
 }
 
 Application::ErrorBoxHook Application::SetErrorBoxHook(ErrorBoxHook hook) {
-    return std::exchange(errorBoxHook_, std::move(hook));
+    return errorBoxHook_.Set(std::move(hook));
 }

@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include "platform/core/Hook.h"
+
 class Application : public QApplication {
     Q_OBJECT
 
@@ -74,5 +76,5 @@ class Application : public QApplication {
     bool mainFormOnTaskBar_ = false;
     std::vector<std::unique_ptr<QWidget>> forms_;
     QPointer<QWidget> mainForm_;
-    ErrorBoxHook errorBoxHook_;
+    THook<void(const QString& caption, const QString& text)> errorBoxHook_;
 };

@@ -2,20 +2,21 @@
 
 #include <utility>
 
+#include "platform/core/Hook.h"
+
 namespace {
-ExceptionHandler& Handler() {
-    static ExceptionHandler handler;
+THook<void(std::exception_ptr)>& Handler() {
+    static THook<void(std::exception_ptr)> handler;
     return handler;
 }
 }  // namespace
 
 ExceptionHandler SetExceptionHandler(ExceptionHandler handler) {
-    return std::exchange(Handler(), std::move(handler));
+    return Handler().Set(std::move(handler));
 }
 
 void HandleEscapedException(std::exception_ptr error) {
-    // Copy: the handler may show a modal box whose loop installs another one.
-    const ExceptionHandler handler = Handler();
+    const ExceptionHandler handler = Handler().Get();
     if (!handler) {
         std::rethrow_exception(error);
     }

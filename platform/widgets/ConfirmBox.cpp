@@ -5,19 +5,21 @@
 
 #include <utility>
 
+#include "platform/core/Hook.h"
+
 namespace {
-ConfirmHook& Hook() {
-    static ConfirmHook hook;
+THook<bool(const QString&)>& Hook() {
+    static THook<bool(const QString&)> hook;
     return hook;
 }
 }  // namespace
 
 ConfirmHook SetConfirmHook(ConfirmHook hook) {
-    return std::exchange(Hook(), std::move(hook));
+    return Hook().Set(std::move(hook));
 }
 
 bool ConfirmBox(QWidget* parent, const QString& text) {
-    if (const ConfirmHook hook = Hook()) {
+    if (const ConfirmHook hook = Hook().Get()) {
         return hook(text);
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
