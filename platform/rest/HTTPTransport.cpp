@@ -23,25 +23,19 @@ void GlobalInit() {
     std::call_once(once, [] { Curl().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
+// Frees what libcurl made with the library's own function for it, one of
+// TCurlLibrary's entry points.
+template <auto Free>
+struct TCurlFree {
+    template <typename T>
+    void operator()(T* made) const {
+        (Curl().*Free)(made);
+    }
 };
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct CurlStringDeleter {
-    void operator()(char* text) const { Curl().free(text); }
-};
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+using Slist = std::unique_ptr<curl_slist, TCurlFree<&TCurlLibrary::slist_free_all>>;
+using EasyHandle = std::unique_ptr<CURL, TCurlFree<&TCurlLibrary::easy_cleanup>>;
+using UrlHandle = std::unique_ptr<CURLU, TCurlFree<&TCurlLibrary::url_cleanup>>;
+using CurlString = std::unique_ptr<char, TCurlFree<&TCurlLibrary::free>>;
 
 // The C library's text for an errno code of our own choosing (ENOMEM,
 // EINVAL, EMSGSIZE, EPROTO): the same code on every system. A code the
