@@ -4,6 +4,15 @@
 
 #include "platform/text/WhiteSpace.h"
 
+namespace {
+
+// The longest Content-Length read as a number: every number of 18 digits
+// fits a qint64 (whose largest has 19), so reading one cannot overflow. A
+// longer one is no length, like any other the rule does not take.
+constexpr qsizetype kLengthDigitsMost = std::numeric_limits<qint64>::digits10;
+
+}  // namespace
+
 int StatusCodeOf(QByteArrayView statusLine) {
     const qsizetype space = statusLine.indexOf(' ');
     if (space < 0) {
@@ -72,7 +81,7 @@ std::optional<qint64> ContentLength(const THeaderList& headers) {
         return std::nullopt;
     }
     for (const QByteArray& value : values) {
-        if (value != values.front() || value.size() > 18) {
+        if (value != values.front() || value.size() > kLengthDigitsMost) {
             return std::nullopt;
         }
         for (char c : value) {

@@ -27,8 +27,7 @@ TEST(ReplyHead, StatusCodeIsTheNumberAfterTheFirstSpace) {
     }
 }
 
-// Both HTTP stacks read their header lines through this one function; the
-// rows marked with a stack are where it read them differently before.
+// Both HTTP stacks read their header lines through this one function.
 TEST(ReplyHead, AppendsEachReceivedHeaderLine) {
     struct Case {
         const char* why;
@@ -37,7 +36,7 @@ TEST(ReplyHead, AppendsEachReceivedHeaderLine) {
     } cases[] = {
         {"name and value", {"Content-Type: text/html"}, {{"Content-Type", "text/html"}}},
         {"blanks around name and value go", {" \tX-A \t:  1 \t"}, {{"X-A", "1"}}},
-        {"other white space stays (request helper trimmed it)", {"X-A: \f1\v"}, {{"X-A", "\f1\v"}}},
+        {"other white space stays", {"X-A: \f1\v"}, {{"X-A", "\f1\v"}}},
         {"an empty value", {"X-A:"}, {{"X-A", ""}}},
         {"the first colon ends the name",
          {"Location: http://h:8080/a"},
@@ -45,13 +44,9 @@ TEST(ReplyHead, AppendsEachReceivedHeaderLine) {
         {"a folded line joins the field before it with one space",
          {"X-A: first", "  second", "\tthird"},
          {{"X-A", "first second third"}}},
-        {"an empty continuation adds nothing (main window added a space)",
-         {"X-A: 1", " \t "},
-         {{"X-A", "1"}}},
-        {"a continuation of an empty value adds no leading space (main window did)",
-         {"X-A:", " 2"},
-         {{"X-A", "2"}}},
-        {"a line without a colon names no field (request helper kept it as a name)",
+        {"an empty continuation adds nothing", {"X-A: 1", " \t "}, {{"X-A", "1"}}},
+        {"a continuation of an empty value adds no leading space", {"X-A:", " 2"}, {{"X-A", "2"}}},
+        {"a line without a colon names no field",
          {"X-A: 1", "Transfer-Encoding", "X-B: 2"},
          {{"X-A", "1"}, {"X-B", "2"}}},
         {"a blank first line is read as a field", {" X-A: 1"}, {{"X-A", "1"}}},
@@ -81,6 +76,10 @@ TEST(ReplyHead, ContentLengthIsOnePlainNumber) {
         {{{"Content-Length", "3x"}}, std::nullopt},
         {{{"Content-Length", "-1"}}, std::nullopt},
         {{{"Content-Length", "2147483648"}}, qint64(2147483648)},
+        // Up to 18 digits, which no qint64 overflows; longer is no length,
+        // leading zeros or not.
+        {{{"Content-Length", "999999999999999999"}}, qint64(999999999999999999)},
+        {{{"Content-Length", "0000000000000000042"}}, std::nullopt},
         {{{"Content-Length", "9999999999999999999"}}, std::nullopt},
         {{{"Content-Type", "text/plain"}}, std::nullopt},
     };
