@@ -234,7 +234,7 @@ struct WideElement {
                     QStringLiteral("\":\"v\"");
         }
         text += QStringLiteral("}]");
-        array = ParseJSONValue(text, false);
+        array = ParseJSONValue(text);
     }
 };
 

@@ -170,7 +170,7 @@ void ToQStrings(const Value& value) {
 void Ours_ParseJSONValue(benchmark::State& state) {
     const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        auto value = ParseJSONValue(reply.text, false);
+        auto value = ParseJSONValue(reply.text);
         if (!value) {
             state.SkipWithError("reply rejected");
             break;
@@ -236,7 +236,7 @@ void Cold_Ours_ParseJSONValue(benchmark::State& state) {
     const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         ColdStart(state);
-        auto value = ParseJSONValue(reply.text, false);
+        auto value = ParseJSONValue(reply.text);
         benchmark::DoNotOptimize(value.get());
     }
 }
@@ -274,7 +274,7 @@ void MeasureMemory(benchmark::State& state, Parse parse) {
 void Memory_Ours(benchmark::State& state) {
     // Chunks kept from earlier parses would hide part of the tree.
     DropSpareJSONStorage();
-    MeasureMemory(state, [](const Reply& reply) { return ParseJSONValue(reply.text, false); });
+    MeasureMemory(state, [](const Reply& reply) { return ParseJSONValue(reply.text); });
 }
 
 void Memory_RapidJSON_UTF8(benchmark::State& state) {

@@ -47,7 +47,7 @@ void Walk(const TJSONValue& value) {
 
 void Exercise(const QString& text) {
     TJSONParseError error;
-    auto value = ParseJSONValue(text, false, &error);
+    auto value = ParseJSONValue(text, &error);
     if (!value) {
         Check(error.Why != TJSONParseError::Reason::None);
         Check(error.Offset >= 0 && error.Offset <= text.size());
@@ -63,7 +63,7 @@ void Exercise(const QString& text) {
     for (const char* path : {"rs", "rs[0]", "rs[0].idjob", "[0]", "[1].a[2]", "a.b.c"}) {
         (void)value->GetValueByPath(QString::fromLatin1(path));
     }
-    auto again = ParseJSONValue(compact, false);
+    auto again = ParseJSONValue(compact);
     if (!text.contains(QLatin1Char('\\'))) {
         Check(again != nullptr && again->ToString() == compact);
     }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TJSONParseError textError;
     const auto fromBytes = ParseJSONUtf8(bytes, &bytesError);
     const QString text = DecodeUtf8(bytes);
-    const auto fromText = ParseJSONValue(text, false, &textError);
+    const auto fromText = ParseJSONValue(text, &textError);
     Check((fromBytes == nullptr) == (fromText == nullptr));
     Check(bytesError.Why == textError.Why);
     Check(bytesError.Offset == textError.Offset);

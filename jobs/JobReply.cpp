@@ -12,7 +12,7 @@ void LoadJobReply(TFDMemTable& table, const QString& reply, const QString& rootE
     if (text.isEmpty()) {
         return;
     }
-    std::unique_ptr<TJSONValue> jobs = ParseJSONValue(text, false);
+    std::unique_ptr<TJSONValue> jobs = ParseJSONValue(text);
     if (!jobs) {
         throw Exception(QStringLiteral("Response content is not valid JSON"));
     }

@@ -895,9 +895,7 @@ std::size_t FirstChunk(std::size_t bytes) noexcept {
 
 }  // namespace
 
-std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool,
-                                           TJSONParseError* error) noexcept {
-    (void)useBool;
+std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, TJSONParseError* error) noexcept {
     if (error) {
         *error = TJSONParseError{};
     }
@@ -952,7 +950,7 @@ std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes, TJSONParseError*
                 return nullptr;
             }
         }
-        return ParseJSONValue(DecodeUtf8(bytes), false, error);
+        return ParseJSONValue(DecodeUtf8(bytes), error);
     } catch (const std::exception&) {
         return Rejected(error, Reason::TooLarge);
     }

@@ -263,9 +263,8 @@ struct TJSONParseError {
 // anything follows it; whitespace is space, tab, LF and CR only; an object or
 // array at the top may be followed by whitespace, any other top value by
 // nothing at all. The text is read up to its length, NUL characters included.
-// useBool is accepted for callers written against the flag: the words true
-// and false give TJSONTrue and TJSONFalse either way.
-std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text, bool useBool,
+// The words true and false give TJSONTrue and TJSONFalse.
+std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text,
                                            TJSONParseError* error = nullptr) noexcept;
 
 // Reads a whole JSON text given as UTF-8 bytes: the same tree, or the same

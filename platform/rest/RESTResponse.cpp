@@ -59,8 +59,8 @@ bool TRESTResponse::IsJSONContent() const {
     if (parseState_ == ParseState::NotParsed) {
         // The decoded text of a UTF-8 body is never made: the reader takes
         // the bytes and gives the tree that text would give.
-        parsed_ = IsUtf8Charset(contentEncoding_) ? ParseJSONUtf8(rawBytes_)
-                                                  : ParseJSONValue(Content(), false);
+        parsed_ =
+            IsUtf8Charset(contentEncoding_) ? ParseJSONUtf8(rawBytes_) : ParseJSONValue(Content());
         parseState_ = parsed_ ? ParseState::Parsed : ParseState::Invalid;
     }
     return parseState_ != ParseState::Invalid;

@@ -22,7 +22,7 @@ namespace {
 using Row = std::vector<std::optional<QString>>;
 
 std::unique_ptr<TJSONValue> Json(const char* text) {
-    auto value = ParseJSONValue(QString::fromUtf8(text), false);
+    auto value = ParseJSONValue(QString::fromUtf8(text));
     EXPECT_TRUE(value) << text;
     return value;
 }

@@ -60,7 +60,7 @@ TEST(JSONConformance, EveryCorpusFileGetsItsExpectedAnswer) {
     ASSERT_GE(Corpus().size(), 300u) << "the corpus was not read";
     for (const CorpusRow& row : Corpus()) {
         SCOPED_TRACE((row.file + " (" + row.reason + ")").toStdString());
-        const bool accepted = ParseJSONValue(row.text, false) != nullptr;
+        const bool accepted = ParseJSONValue(row.text) != nullptr;
         if (row.expected == "accept") {
             EXPECT_TRUE(accepted);
         } else if (row.expected == "reject") {
@@ -76,11 +76,11 @@ TEST(JSONConformance, EveryCorpusFileGetsItsExpectedAnswer) {
 // are left out: a string that held an escaped backslash or control character
 // is written back without an escape, by design, and then reads differently.
 void ExpectStableRoundTrip(const QString& text) {
-    auto first = ParseJSONValue(text, false);
+    auto first = ParseJSONValue(text);
     ASSERT_NE(first, nullptr);
     const QString compact = first->ToString();
     EXPECT_EQ(first->Clone()->ToString(), compact);
-    auto second = ParseJSONValue(compact, false);
+    auto second = ParseJSONValue(compact);
     ASSERT_NE(second, nullptr) << compact.toStdString();
     EXPECT_EQ(second->ToString(), compact);
 }
@@ -88,14 +88,14 @@ void ExpectStableRoundTrip(const QString& text) {
 TEST(JSONConformance, CompactTextReadsBackToItself) {
     int checked = 0;
     for (const CorpusRow& row : Corpus()) {
-        auto value = ParseJSONValue(row.text, false);
+        auto value = ParseJSONValue(row.text);
         if (!value) {
             continue;
         }
         SCOPED_TRACE(row.file.toStdString());
         if (row.text.contains('\\')) {
             // Still written and read again without harm.
-            auto again = ParseJSONValue(value->ToString(), false);
+            auto again = ParseJSONValue(value->ToString());
             (void)again;
             continue;
         }

@@ -70,7 +70,7 @@ static void PrintTo(Reason why, std::ostream* os) {
 namespace {
 
 std::unique_ptr<TJSONValue> Parse(const QString& text) {
-    return ParseJSONValue(text, false);
+    return ParseJSONValue(text);
 }
 
 QString Repeat(const QString& piece, int times) {
@@ -169,7 +169,7 @@ TEST(JSONReaderRules, AcceptsOnlyWhatTheReaderRulesAllow) {
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.why);
         TJSONParseError error;
-        const auto value = ParseJSONValue(c.text, false, &error);
+        const auto value = ParseJSONValue(c.text, &error);
         ExpectVerdict(value, error, c.reason, c.offset);
     }
 }
@@ -209,7 +209,7 @@ TEST(JSONReaderRules, NestingUpToOneThousandLevels) {
     for (const auto& c : tooDeep) {
         SCOPED_TRACE(c.text.left(12).toStdString());
         TJSONParseError error;
-        const auto value = ParseJSONValue(c.text, false, &error);
+        const auto value = ParseJSONValue(c.text, &error);
         ExpectVerdict(value, error, Reason::TooDeep, c.offset);
     }
 }
@@ -564,7 +564,7 @@ TEST(JSONUtf8, BytesGiveTheTreeOfTheirDecodedText) {
         TJSONParseError bytesError;
         TJSONParseError textError;
         const auto fromBytes = ParseJSONUtf8(c.bytes, &bytesError);
-        const auto fromText = ParseJSONValue(DecodeUtf8(c.bytes), false, &textError);
+        const auto fromText = ParseJSONValue(DecodeUtf8(c.bytes), &textError);
         ExpectVerdict(fromText, textError, c.reason, c.offset);
         ExpectVerdict(fromBytes, bytesError, c.reason, c.offset);
         ASSERT_EQ(fromBytes != nullptr, fromText != nullptr);
