@@ -17,7 +17,10 @@
 #include "service/JobService.h"
 
 namespace {
-// What the search asks the service for; the service answers JSON.
+// What the search asks the service for; the service answers JSON. A text
+// sent on the wire is copied exactly, so the trailing comma goes out too: it
+// makes an empty list element, which a server passes over (RFC 9110,
+// 5.6.1).
 const QString kAccept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
 const QString kAcceptCharset = QStringLiteral("UTF-8, *;q=0.8");
 }  // namespace

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Every byte the helper sends is fixed, down to the header order. This
+// User-Agent, an old desktop browser's, is one of those bytes and goes out
+// as it is; it does not describe this client.
 const QString kUserAgent =
     QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0");
 const QString kFormContentType = QStringLiteral("application/x-www-form-urlencoded");
