@@ -35,7 +35,7 @@ foreach(plugin IN LISTS qt_plugins)
     COMMAND ${CMAKE_COMMAND} -E make_directory "${bin}/${plugin_dir}"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${qt_prefix}/plugins/${plugin}" "${bin}/${plugin}")
 endforeach()
-string(REPLACE ";" "\\;" search "${SMSJOBS_WINDOWS_DLL_SEARCH}")
+string(REPLACE ";" "|" search "${SMSJOBS_WINDOWS_DLL_SEARCH}")
 add_custom_target(smsjobs_windows_runtime ALL
   ${plugin_commands}
   COMMAND ${CMAKE_COMMAND} "-DFOLDER=${bin}" "-DSEARCH=${search}" "-DOBJDUMP=${CMAKE_OBJDUMP}"

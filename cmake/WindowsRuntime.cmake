@@ -1,4 +1,4 @@
-# cmake -DFOLDER=<dir> -DSEARCH=<dir;dir...> -DOBJDUMP=<objdump> [-DROOTS=<dll;...>]
+# cmake -DFOLDER=<dir> -DSEARCH=<dir;dir...|dir|...> -DOBJDUMP=<objdump> [-DROOTS=<dll;...>]
 #       [-DSYSTEM=<dir>] -P WindowsRuntime.cmake
 #
 # Puts beside the programs in FOLDER every DLL they need that Windows does not
@@ -9,6 +9,10 @@
 # folder of Windows' system DLLs, such as Wine's) does not hold either is an
 # error, so a missing library shows here rather than on the operator's
 # machine. Copies only what changed.
+cmake_minimum_required(VERSION 3.25)
+# A build step hands the folders over separated by "|": a ";" would not
+# survive its command line.
+string(REPLACE "|" ";" SEARCH "${SEARCH}")
 if(NOT FOLDER OR NOT SEARCH OR NOT OBJDUMP)
   message(FATAL_ERROR "WindowsRuntime.cmake: FOLDER, SEARCH and OBJDUMP are required")
 endif()
