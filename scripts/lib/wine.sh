@@ -45,7 +45,16 @@ wine_window_ms() {
   shift
   begin=$(date +%s%N)
   wine "$@" >/dev/null 2>&1 &
-  window=$(timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" | sed -n 1p) || true
-  [ -n "$window" ] || return 1
-  echo $((($(date +%s%N) - begin) / 1000000))
+  # Asked every 50 ms: xdotool's own --sync waits half a second between
+  # looks, too coarse to time a start by.
+  local deadline=$((begin + 120000000000))
+  while [ "$(date +%s%N)" -lt "$deadline" ]; do
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | sed -n 1p) || true
+    if [ -n "$window" ]; then
+      echo $((($(date +%s%N) - begin) / 1000000))
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
 }
