@@ -17,8 +17,11 @@
 
 namespace {
 
-constexpr THTTPReplyLimits kLowLimits{
-    .MaxHeaderLines = 64, .MaxHeaderBytes = 2048, .MaxInterimReplies = 4, .MaxBodyBytes = 4096};
+constexpr THTTPReplyLimits kLowLimits{.MaxHeaderLines = 64,
+                                      .MaxHeaderBytes = 2048,
+                                      .MaxLineLength = 256,
+                                      .MaxInterimReplies = 4,
+                                      .MaxBodyBytes = 4096};
 
 struct TOutcome {
     QString failure;
@@ -60,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (whole.body.size() > raw.size() || whole.body.size() > kLowLimits.MaxBodyBytes ||
         whole.head.headers.Size() > kLowLimits.MaxHeaderLines ||
-        whole.head.statusLine.size() > THTTPReplyReader::MaxLineLength) {
+        whole.head.statusLine.size() > kLowLimits.MaxLineLength) {
         std::abort();
     }
     if (whole.failure.isEmpty()) {

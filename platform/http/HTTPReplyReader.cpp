@@ -83,21 +83,14 @@ bool THTTPReplyReader::Fill() {
     return true;
 }
 
-QByteArray THTTPReplyReader::Take(qsizetype count) {
-    QByteArray bytes = buffer_.mid(pos_, count);
-    pos_ += bytes.size();
-    return bytes;
-}
-
 void THTTPReplyReader::MoveToBody(TBodyBuffer& body, qsizetype count) {
     body.Append(buffer_.constData() + pos_, count);
     pos_ += count;
 }
 
-void THTTPReplyReader::CountHeaderLine(const QByteArray& line) {
-    ++headerLines_;
-    headerBytes_ += line.size();
-    if (headerLines_ > limits_.MaxHeaderLines) {
+void THTTPReplyReader::CountHeaderLine(const TLine& line) {
+    headerBytes_ += line.received;
+    if (!line.text.isEmpty() && ++headerLines_ > limits_.MaxHeaderLines) {
         throw EIdReplyTooLarge(QStringLiteral("Reply headers too large: more than %1 lines.")
                                    .arg(limits_.MaxHeaderLines));
     }
@@ -116,25 +109,18 @@ void THTTPReplyReader::CountBody(qint64 count) {
     bodyBytes_ += count;
 }
 
-std::optional<QByteArray> THTTPReplyReader::ReadLine() {
+std::optional<THTTPReplyReader::TLine> THTTPReplyReader::ReadLine() {
     qsizetype scanned = 0;  // from pos_, known to hold no line feed
-    for (;;) {
+    qsizetype end = -1;     // just past the line's LF, or of what came before a close
+    while (end < 0) {
         const qsizetype lf = buffer_.indexOf('\n', pos_ + scanned);
         if (lf >= 0) {
-            qsizetype end = lf;
-            if (end > pos_ && buffer_[end - 1] == '\r') {
-                --end;
-            }
-            if (end - pos_ > MaxLineLength) {
-                throw EIdReadLnMaxLineLengthExceeded();
-            }
-            QByteArray line = buffer_.mid(pos_, end - pos_);
-            pos_ = lf + 1;
-            return line;
+            end = lf + 1;
+            break;
         }
         // Checked as the bytes arrive: a line without end never grows past
         // the limit in memory. One byte of slack is its possible CR.
-        if (Available() > MaxLineLength + 1) {
+        if (Available() > limits_.MaxLineLength + 1) {
             throw EIdReadLnMaxLineLengthExceeded();
         }
         scanned = Available();
@@ -142,29 +128,30 @@ std::optional<QByteArray> THTTPReplyReader::ReadLine() {
             if (Available() == 0) {
                 return std::nullopt;
             }
-            QByteArray line = Take(Available());
-            if (line.endsWith('\r')) {
-                line.chop(1);
-            }
-            if (line.size() > MaxLineLength) {
-                throw EIdReadLnMaxLineLengthExceeded();
-            }
-            return line;
+            end = buffer_.size();
         }
     }
+    const QByteArrayView received(buffer_.constData() + pos_, end - pos_);
+    const QByteArrayView text = ReceivedLineText(received);
+    if (text.size() > limits_.MaxLineLength) {
+        throw EIdReadLnMaxLineLengthExceeded();
+    }
+    TLine line{text.toByteArray(), received.size()};
+    pos_ = end;
+    return line;
 }
 
 bool THTTPReplyReader::ReadHeaderLines(THeaderList& headers) {
     for (;;) {
-        const std::optional<QByteArray> line = ReadLine();
+        const std::optional<TLine> line = ReadLine();
         if (!line) {
             return false;
         }
-        if (line->isEmpty()) {
+        CountHeaderLine(*line);
+        if (line->text.isEmpty()) {
             return true;
         }
-        CountHeaderLine(*line);
-        AppendHeaderLine(headers, *line);
+        AppendHeaderLine(headers, line->text);
     }
 }
 
@@ -174,14 +161,14 @@ THTTPReplyHead THTTPReplyReader::ReadHead() {
             throw EIdReplyTooLarge(QStringLiteral("Too many interim replies: more than %1.")
                                        .arg(limits_.MaxInterimReplies));
         }
-        const std::optional<QByteArray> statusLine = ReadLine();
+        const std::optional<TLine> statusLine = ReadLine();
         if (!statusLine) {
             throw EIdConnClosedGracefully();
         }
         CountHeaderLine(*statusLine);
         THTTPReplyHead head;
-        head.statusLine = *statusLine;
-        head.statusCode = StatusCodeOf(*statusLine);
+        head.statusLine = statusLine->text;
+        head.statusCode = StatusCodeOf(head.statusLine);
         // Headers cut short are no reply: what they would have said of the
         // body (its length, its character set) is unknown.
         if (!ReadHeaderLines(head.headers)) {
@@ -228,16 +215,17 @@ void THTTPReplyReader::ReadExactly(qint64 count, TBodyBuffer& body) {
 QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
     TBodyBuffer body;
     for (;;) {
-        const std::optional<QByteArray> sizeLine = ReadLine();
+        const std::optional<TLine> sizeLine = ReadLine();
         if (!sizeLine) {
             return body.Take();
         }
         // The chunk sizes and line ends count as body: endless extensions
         // around one-byte chunks must meet the limit too.
-        CountBody(sizeLine->size() + 2);
-        const qsizetype semicolon = sizeLine->indexOf(';');
+        CountBody(sizeLine->received);
+        const QByteArray& sizeText = sizeLine->text;
+        const qsizetype semicolon = sizeText.indexOf(';');
         const std::optional<qint64> size =
-            ParseChunkSize((semicolon < 0 ? *sizeLine : sizeLine->left(semicolon)).trimmed());
+            ParseChunkSize((semicolon < 0 ? sizeText : sizeText.left(semicolon)).trimmed());
         if (!size) {
             ThrowBadChunk();
         }
@@ -250,12 +238,12 @@ QByteArray THTTPReplyReader::ReadChunked(THTTPReplyHead& head) {
         }
         CountBody(*size);
         ReadExactly(*size, body);
-        const std::optional<QByteArray> chunkEnd = ReadLine();
+        const std::optional<TLine> chunkEnd = ReadLine();
         if (!chunkEnd) {
             return body.Take();
         }
-        CountBody(chunkEnd->size() + 2);
-        if (!chunkEnd->isEmpty()) {
+        CountBody(chunkEnd->received);
+        if (!chunkEnd->text.isEmpty()) {
             ThrowBadChunk();
         }
     }

@@ -22,9 +22,6 @@ struct THTTPReplyHead {
 
 class THTTPReplyReader {
   public:
-    // The longest status, header, chunk-size or trailer line we accept.
-    static constexpr qsizetype MaxLineLength = 16384;
-
     explicit THTTPReplyReader(TByteSource& source, const THTTPReplyLimits& limits = {})
         : source_(source), limits_(limits) {}
 
@@ -50,12 +47,16 @@ class THTTPReplyReader {
     qsizetype Available() const { return buffer_.size() - pos_; }
     // Reads more into the buffer; false once the peer has closed.
     bool Fill();
-    // The next line without its end (LF, or CR LF). At a close mid-line the
-    // partial line; nothing when the peer closed before a byte of it.
-    std::optional<QByteArray> ReadLine();
-    QByteArray Take(qsizetype count);
-    // Counts one line of the head or of the trailers against the limits.
-    void CountHeaderLine(const QByteArray& line);
+    struct TLine {
+        QByteArray text;     // without its line end (ReceivedLineText)
+        qsizetype received;  // bytes as they came, the line end included
+    };
+    // The next line. At a close mid-line the partial line; nothing when the
+    // peer closed before a byte of it.
+    std::optional<TLine> ReadLine();
+    // Counts one line of the head or of the trailers against the limits:
+    // its bytes as received, and itself unless it is the blank line.
+    void CountHeaderLine(const TLine& line);
     // Counts body bytes against the limit; fails once they pass it.
     void CountBody(qint64 count);
     // False when the peer closed before the empty line that ends them.

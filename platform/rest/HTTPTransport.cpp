@@ -251,15 +251,14 @@ struct THTTPTransport::TArrivingReply {
         return length && *length > limits.Reply.MaxBodyBytes;
     }
 
-    void HeaderLine(const char* data, qsizetype size) {
-        while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) {
-            --size;
-        }
-        if (size > 0 && ++headerLines > limits.Reply.MaxHeaderLines) {
+    // One line as libcurl hands it over, its line end included.
+    void HeaderLine(const char* data, qsizetype received) {
+        const QByteArrayView line = ReceivedLineText(QByteArrayView(data, received));
+        if (!line.isEmpty() && ++headerLines > limits.Reply.MaxHeaderLines) {
             headTooLarge = true;
             return;
         }
-        if (size == 0) {
+        if (line.isEmpty()) {
             // The blank line ends a head; only a final reply's head counts as
             // a reply, and trailers after it change nothing.
             if (!headEnded && !interimHead) {
@@ -270,11 +269,10 @@ struct THTTPTransport::TArrivingReply {
         }
         // Every status line starts a new header block: interim replies and a
         // proxy's CONNECT answer come before the reply that counts.
-        if (size >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+        if (line.startsWith("HTTP/")) {
             reply.Headers.Clear();
             reply.StatusText.clear();
             headEnded = false;
-            const QByteArray line(data, size);
             statusCode = StatusCodeOf(line);
             interimHead = statusCode >= 100 && statusCode <= 199;
             if (interimHead && ++interimReplies > limits.Reply.MaxInterimReplies) {
@@ -287,13 +285,13 @@ struct THTTPTransport::TArrivingReply {
                 // Bytes beyond ASCII carry no charset: each becomes the
                 // character of its code.
                 if (reasonStart >= 0) {
-                    reply.StatusText = QString::fromLatin1(
-                        WithoutBlanks(QByteArrayView(data, size).sliced(reasonStart + 1)));
+                    reply.StatusText =
+                        QString::fromLatin1(WithoutBlanks(line.sliced(reasonStart + 1)));
                 }
             }
             return;
         }
-        AppendHeaderLine(reply.Headers, QByteArrayView(data, size));
+        AppendHeaderLine(reply.Headers, line);
     }
 };
 

@@ -42,6 +42,16 @@ int StatusCodeOf(QByteArrayView statusLine) {
     return static_cast<int>(negative ? -value : value);
 }
 
+QByteArrayView ReceivedLineText(QByteArrayView received) {
+    if (received.endsWith('\n')) {
+        received.chop(1);
+    }
+    if (received.endsWith('\r')) {
+        received.chop(1);
+    }
+    return received;
+}
+
 void AppendHeaderLine(THeaderList& headers, QByteArrayView line) {
     if (!line.isEmpty() && IsBlank(line.front()) && !headers.IsEmpty()) {
         const QByteArrayView more = WithoutBlanks(line);

@@ -15,9 +15,15 @@
 // few hundred MB); tests set them low.
 struct THTTPReplyLimits {
     // Header lines of one reply, the status lines of interim replies and the
-    // trailers of a chunked body included, and their bytes.
+    // trailers of a chunked body included, and their bytes as received: line
+    // ends and the blank line that ends each head count too.
     qsizetype MaxHeaderLines = 10000;
     qsizetype MaxHeaderBytes = qsizetype(1) << 20;
+    // The longest line of a head, trailers and chunk sizes included, without
+    // its line end. The request helper fails a longer one, as its callers
+    // expect of it; libcurl keeps a line bound of its own (100 KB), so on
+    // the main window a long line meets MaxHeaderBytes first.
+    qsizetype MaxLineLength = 16384;
     // Interim 1xx replies passed over before the final one.
     int MaxInterimReplies = 100;
     // The body. The request helper reads chunked coding itself and counts
@@ -30,12 +36,19 @@ struct THTTPReplyLimits {
 // up to the next space or "."; -1 when there is no such number.
 int StatusCodeOf(QByteArrayView statusLine);
 
+// The text of one received line: the line as it came with its line end
+// taken off, one LF or one CR LF, and no more, so that "X-A: 1\r\r\n" reads
+// as "X-A: 1\r" on both stacks. A line cut short by a close ends without LF;
+// a CR it ends with is the start of its line end and goes too.
+QByteArrayView ReceivedLineText(QByteArrayView received);
+
 // Appends one received header line, without its line end, to headers. A
 // line that begins with a blank continues the field before it (obsolete line
 // folding): its text joins the value after one space. Any other line is a
 // field "name: value", name and value without the blanks around them. A line
-// without ":" names no field and is passed over, as libcurl passes it over
-// when it frames the body, so that both stacks see the same fields.
+// without ":" names no field and is passed over; only the request helper
+// meets one, since libcurl refuses the whole reply for it ("Header without
+// colon").
 void AppendHeaderLine(THeaderList& headers, QByteArrayView line);
 
 // The comma-separated items of every field of that name, in order, each

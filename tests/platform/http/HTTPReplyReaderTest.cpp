@@ -120,9 +120,12 @@ TEST(HTTPReplyReader, JoinsFoldedHeadersAndChunkedTrailers) {
 }
 
 TEST(HTTPReplyReader, LineLimitHoldsForEveryLineKind) {
-    const QByteArray longest(THTTPReplyReader::MaxLineLength - 4, 'a');  // "X: " + value + ...
-    const QByteArray atLimit = "X: " + longest + 'b';                    // 16384 characters
-    ASSERT_EQ(atLimit.size(), THTTPReplyReader::MaxLineLength);
+    // The default, which callers of the request helper rely on.
+    constexpr qsizetype kLineLength = THTTPReplyLimits{}.MaxLineLength;
+    static_assert(kLineLength == 16384);
+    const QByteArray longest(kLineLength - 4, 'a');    // "X: " + value + ...
+    const QByteArray atLimit = "X: " + longest + 'b';  // 16384 characters
+    ASSERT_EQ(atLimit.size(), kLineLength);
     for (qsizetype piece : kPieces) {
         SCOPED_TRACE(piece);
         EXPECT_EQ(
@@ -131,12 +134,12 @@ TEST(HTTPReplyReader, LineLimitHoldsForEveryLineKind) {
             200);
         const QByteArray tooLong[] = {
             "HTTP/1.1 200 OK\r\n" + atLimit + "c\r\n\r\n",
-            "HTTP/1.1 200 OK " + QByteArray(THTTPReplyReader::MaxLineLength, 'x') + "\r\n\r\n",
+            "HTTP/1.1 200 OK " + QByteArray(kLineLength, 'x') + "\r\n\r\n",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;" + atLimit +
                 "\r\nx\r\n0\r\n\r\n",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + atLimit + "c\r\n\r\n",
             // No line end ever comes: the limit is met while reading, not at the close.
-            "HTTP/1.1 200 OK\r\n" + QByteArray(3 * THTTPReplyReader::MaxLineLength, 'y'),
+            "HTTP/1.1 200 OK\r\n" + QByteArray(3 * kLineLength, 'y'),
         };
         for (const QByteArray& raw : tooLong) {
             EXPECT_THROW(ReadReply(raw, piece), EIdReadLnMaxLineLengthExceeded);
