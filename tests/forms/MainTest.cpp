@@ -51,6 +51,8 @@ TEST(DirectSearchWindow, LoadsTheServiceReplyIntoTheTableItsGridShows) {
         << "the UTF-8 reply without charset keeps its letters";
 }
 
+// The form encoding's own cases are in UrlEncodingTest; here, what the field
+// makes of the query.
 TEST(DirectSearchWindow, SendsThePhoneFieldAsOneEncodedEntryAndKeepsItsHelper) {
     ScriptedServer server;
     DirectSearch window(server.Host());
@@ -61,9 +63,7 @@ TEST(DirectSearchWindow, SendsThePhoneFieldAsOneEncodedEntryAndKeepsItsHelper) {
     } cases[] = {
         {"", "/ws/sJobSMS.php", "an empty field sends no query"},
         {"  ", "/ws/sJobSMS.php?telefone=++", "blanks are not empty"},
-        {"+55 (85) 9&x=1", "/ws/sJobSMS.php?telefone=%2B55+%2885%29+9%26x%3D1",
-         "no parameter of its own"},
-        {QString::fromUtf8("São"), "/ws/sJobSMS.php?telefone=S%C3%A3o", "UTF-8 escapes"},
+        {"9&x=1", "/ws/sJobSMS.php?telefone=9%26x%3D1", "no parameter of its own"},
     };
     for (int i = 0; i < std::ssize(cases); ++i) {
         SCOPED_TRACE(cases[i].why);

@@ -106,15 +106,15 @@ TEST(Search, SendsOneGetAndShowsTheJobs) {
     EXPECT_TRUE(window.errors.isEmpty());
 }
 
-TEST(Search, PhoneTextIsSentAsTypedAndEncoded) {
+// The encoding's own cases are in UrlEncodingTest (SendsOneGetAndShowsTheJobs
+// shows a blank and a "+" going through it); here, the field as typed: an
+// empty one still searches, blanks are neither trimmed nor folded.
+TEST(Search, PhoneTextIsSentAsTyped) {
     struct Case {
         QString phone;
         QByteArray requestLine;
     } cases[] = {
         {QString(), "GET /ws/sJobSMS.php?Telefone= HTTP/1.1"},
-        {QStringLiteral("ç"), "GET /ws/sJobSMS.php?Telefone=%C3%A7 HTTP/1.1"},
-        {QStringLiteral("1&x=2"), "GET /ws/sJobSMS.php?Telefone=1%26x%3D2 HTTP/1.1"},
-        {QStringLiteral("%41"), "GET /ws/sJobSMS.php?Telefone=%41 HTTP/1.1"},
         {QStringLiteral("  11 9 "), "GET /ws/sJobSMS.php?Telefone=%20%2011%209%20 HTTP/1.1"},
     };
     ScriptedServer server;

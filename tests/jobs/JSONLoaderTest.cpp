@@ -175,6 +175,15 @@ TEST_F(DirectLoader, ForgetsADestroyedTable) {
 
 // --- the response adapter on the job table, as the search window wires it
 
+// The record a transfer leaves for the response: the status and the body,
+// no wire bytes.
+THTTPReply ReplyRecord(const QByteArray& body, int status = 200) {
+    THTTPReply reply;
+    reply.StatusCode = status;
+    reply.Body = body;
+    return reply;
+}
+
 class JobTableAdapter : public testing::Test {
   protected:
     JobTableAdapter() {
@@ -187,10 +196,8 @@ class JobTableAdapter : public testing::Test {
 
     // A reply arrives; the adapter's failure text, or nothing.
     std::optional<QString> Reply(const QByteArray& body, int status = 200) {
-        THTTPReply reply;
-        reply.StatusCode = status;
-        reply.Body = body;
-        return FailureText([&] { response.SetReply(std::move(reply), QStringLiteral("UTF-8")); });
+        return FailureText(
+            [&] { response.SetReply(ReplyRecord(body, status), QStringLiteral("UTF-8")); });
     }
 
     TFDMemTable table;
@@ -305,13 +312,6 @@ TEST_F(JobTableAdapter, LoadsFromItsOwnCopy) {
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("2"), Null, Null, Null}}));
 }
 
-THTTPReply JsonReply(const QByteArray& body) {
-    THTTPReply reply;
-    reply.StatusCode = 200;
-    reply.Body = body;
-    return reply;
-}
-
 // The adapter follows the one response it is bound to, and either may go
 // first.
 TEST(ResponseAdapterBinding, FollowsItsResponseAndOutlivesOrPrecedesIt) {
@@ -323,11 +323,11 @@ TEST(ResponseAdapterBinding, FollowsItsResponseAndOutlivesOrPrecedesIt) {
     adapter->SetDataset(&table);
     adapter->SetResponse(first.get());
     adapter->SetResponse(&second);
-    EXPECT_NO_THROW(first->SetReply(JsonReply("not JSON"), QStringLiteral("UTF-8")))
+    EXPECT_NO_THROW(first->SetReply(ReplyRecord("not JSON"), QStringLiteral("UTF-8")))
         << "the response it left tells it nothing";
     EXPECT_FALSE(table.Active());
-    EXPECT_THROW(second.SetReply(JsonReply("not JSON"), QStringLiteral("UTF-8")), Exception);
-    second.SetReply(JsonReply(R"([{"idjob":"1"}])"), QStringLiteral("UTF-8"));
+    EXPECT_THROW(second.SetReply(ReplyRecord("not JSON"), QStringLiteral("UTF-8")), Exception);
+    second.SetReply(ReplyRecord(R"([{"idjob":"1"}])"), QStringLiteral("UTF-8"));
     EXPECT_EQ(Rows(table), (std::vector<Row>{{S("1"), Null, Null, Null}}));
 
     // The response goes first: the adapter forgets it.
@@ -340,7 +340,7 @@ TEST(ResponseAdapterBinding, FollowsItsResponseAndOutlivesOrPrecedesIt) {
     // The adapter goes first: the response no longer calls it.
     adapter->SetResponse(&second);
     adapter.reset();
-    EXPECT_NO_THROW(second.SetReply(JsonReply("not JSON"), QStringLiteral("UTF-8")));
+    EXPECT_NO_THROW(second.SetReply(ReplyRecord("not JSON"), QStringLiteral("UTF-8")));
     EXPECT_EQ(table.RecordCount(), 1);
 }
 

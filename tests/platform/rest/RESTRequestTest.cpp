@@ -57,6 +57,8 @@ class RESTChain : public testing::Test {
     CountingNotify notify;
 };
 
+// The blank and the "+" show the phone text going through the query value's
+// encoding.
 TEST_F(RESTChain, SendsExactlyTheSearchRequest) {
     server.Enqueue(ScriptedServer::Response(200, "OK", "{\"rs\":[]}"));
     EXPECT_EQ(Search(QStringLiteral("tel +55")), std::nullopt);
@@ -76,25 +78,14 @@ TEST_F(RESTChain, SendsExactlyTheSearchRequest) {
                   "\r\n");
 }
 
-TEST_F(RESTChain, PhoneTextGoesIntoTheQueryPercentEncoded) {
-    struct Case {
-        QString phone;
-        QByteArray query;
-    } cases[] = {
-        {QString(), "Telefone="},
-        {QStringLiteral("tel +55"), "Telefone=tel%20%2B55"},
-        {QStringLiteral("ç"), "Telefone=%C3%A7"},
-        {QStringLiteral("1&x=2"), "Telefone=1%26x%3D2"},
-        {QStringLiteral("%41"), "Telefone=%41"},
-        {QStringLiteral(" 5511 "), "Telefone=%205511%20"},
-    };
-    for (int i = 0; i < int(std::size(cases)); ++i) {
-        SCOPED_TRACE(cases[i].phone.toStdString());
-        server.Enqueue(ScriptedServer::Response(200, "OK", "{\"rs\":[]}"));
-        EXPECT_EQ(Search(cases[i].phone), std::nullopt);
-        EXPECT_TRUE(server.Request(i).startsWith("GET /ws/sJobSMS.php?" + cases[i].query +
-                                                 " HTTP/1.1\r\n"));
-    }
+// The encoding's own cases are in UrlEncodingTest; an empty value is the
+// chain's: it still goes out as the parameter.
+TEST_F(RESTChain, EmptyPhoneStillGoesOutAsTheParameter) {
+    server.Enqueue(ScriptedServer::Response(200, "OK", "{\"rs\":[]}"));
+    EXPECT_EQ(Search(QString()), std::nullopt);
+    ASSERT_TRUE(server.WaitForRequests(1));
+    EXPECT_TRUE(server.Request(0).startsWith("GET /ws/sJobSMS.php?Telefone= HTTP/1.1\r\n"))
+        << server.Request(0).toStdString();
 }
 
 TEST_F(RESTChain, AddressFormsOfTheClient) {

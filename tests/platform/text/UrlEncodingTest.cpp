@@ -40,6 +40,8 @@ TEST(UrlEncoding, FormEntries) {
         {"telefone=", "telefone="},
         {"telefone=1 2", "telefone=1+2"},
         {"telefone=+55&x=1#y", "telefone=%2B55%26x%3D1%23y"},
+        {"telefone=+55 (85) 9&x=1", "telefone=%2B55+%2885%29+9%26x%3D1"},
+        {"telefone=  ", "telefone=++"},
         {"a=b=c", "a=b%3Dc"},
         {"no equals sign", "no+equals+sign"},
         {"nome=João", "nome=Jo%C3%A3o"},
