@@ -52,7 +52,9 @@ TEST_F(RequisicaoTest, FreshGetSendsOnlyHostAcceptEncodingAndAgent) {
     EXPECT_EQ(requisicao_.HTTP->ResponseCode(), 200);
 }
 
-TEST_F(RequisicaoTest, QueryEntriesAreFormEncoded) {
+// How the query is put together from the entries; how each entry is
+// encoded is the encoding's own test (UrlEncodingTest).
+TEST_F(RequisicaoTest, QueryIsBuiltFromTheEncodedEntries) {
     struct Case {
         QStringList entries;
         QByteArray query;
@@ -63,14 +65,8 @@ TEST_F(RequisicaoTest, QueryEntriesAreFormEncoded) {
         {{"telefone="}, "?telefone=", "an empty value"},
         {{"a=1", "b=2"}, "?a=1&b=2", "ampersand between entries"},
         {{"", "a=1", ""}, "?&a=1&", "empty entries in the middle and at the end"},
-        {{"q=a=b=c"}, "?q=a%3Db%3Dc", "only the first equals sign separates"},
-        {{"sem igual"}, "?sem+igual", "an entry without equals sign is encoded whole"},
-        {{"t=1+2 3"}, "?t=1%2B2+3", "plus escaped, blank as plus"},
+        {{"t=1+2 3"}, "?t=1%2B2+3", "each entry encoded: plus escaped, blank as plus"},
         {{"t=a&b#c"}, "?t=a%26b%23c", "no value adds a parameter or ends the query"},
-        {{"t=  "}, "?t=++", "blanks only"},
-        {{QString::fromUtf8("nome=ação")}, "?nome=a%C3%A7%C3%A3o", "UTF-8, upper-case hex"},
-        {{QString::fromUtf8("😀=x")}, "?%F0%9F%98%80=x", "a surrogate pair is one character"},
-        {{"n=*-._~!/"}, "?n=*-._%7E%21%2F", "the unreserved set of forms"},
     };
     for (int i = 0; i < std::ssize(cases); ++i) {
         SCOPED_TRACE(cases[i].why);

@@ -45,9 +45,10 @@ TEST(UrlEncoding, FormEntries) {
         {"a=b=c", "a=b%3Dc"},
         {"no equals sign", "no+equals+sign"},
         {"nome=João", "nome=Jo%C3%A3o"},
-        {"k=*-._~", "k=*-._%7E"},
+        {"k=*-._~!/", "k=*-._%7E%21%2F"},
         {"=", "="},
         {"x=😀", "x=%F0%9F%98%80"},
+        {"😀=x", "%F0%9F%98%80=x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
