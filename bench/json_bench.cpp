@@ -43,6 +43,7 @@
 
 #include "bench/JobReplies.h"
 #include "bench/RatioReporter.h"
+#include "platform/json/JSONSpareStorage.h"
 #include "platform/json/JSONValue.h"
 
 // ---------------------------------------------------------------------------
@@ -221,6 +222,20 @@ void Simdjson_DOM(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(reply.utf8.size()));
 }
 
+// Ours with the pool of spare chunks switched off: the chunks a released tree
+// leaves go back to the allocator at once, as they would without the pool.
+// Against Ours_ParseJSONValue, what the pool is worth.
+void NoPool_Ours_ParseJSONValue(benchmark::State& state) {
+    const Reply& reply = ReplyOf(static_cast<int>(state.range(0)));
+    DropSpareJSONStorage();
+    for (auto _ : state) {
+        auto value = ParseJSONValue(reply.text);
+        benchmark::DoNotOptimize(value.get());
+        value.reset();
+        DropSpareJSONStorage();
+    }
+}
+
 // The same two readers with every byte of released memory handed back to
 // the system before each parse (our kept chunks and the C allocator's free
 // memory alike), so that each parse has to fault its memory in afresh, as
@@ -308,6 +323,7 @@ BENCHMARK(Ours_ParseJSONValue)->Apply(Sizes);
 BENCHMARK(Ours_ParseJSONUtf8)->Apply(Sizes);
 BENCHMARK(RapidJSON_QString)->Apply(Sizes);
 BENCHMARK(Simdjson_DOM)->Apply(Sizes);
+BENCHMARK(NoPool_Ours_ParseJSONValue)->Apply(Sizes);
 BENCHMARK(Cold_Ours_ParseJSONValue)->Apply(Sizes);
 BENCHMARK(Cold_RapidJSON_QString)->Apply(Sizes);
 BENCHMARK(Memory_Ours)->Apply(Sizes)->Iterations(1);
@@ -328,6 +344,7 @@ int main(int argc, char** argv) {
         reporter.PrintRatio("Ours_ParseJSONValue" + size, "RapidJSON_QString" + size);
         reporter.PrintRatio("Ours_ParseJSONValue" + size, "Simdjson_DOM" + size);
         reporter.PrintRatio("Cold_Ours_ParseJSONValue" + size, "Cold_RapidJSON_QString" + size);
+        reporter.PrintRatio("Ours_ParseJSONValue" + size, "NoPool_Ours_ParseJSONValue" + size);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // The arena's chunks, and the pool of spare chunks that released trees leave
 // for the next reply.
 #include "platform/json/JSONArena.h"
+#include "platform/json/JSONSpareStorage.h"
 
 #include <algorithm>
 #include <mutex>
@@ -22,8 +23,12 @@ namespace {
 
 // Chunks of released trees are kept for the next reply, so that reading reply
 // after reply reuses memory instead of having it mapped and faulted in afresh
-// each time. Up to 32 MB of chunks wait for the next tree. Under AddressSanitizer none
-// do, so that a value used after its tree is gone is caught.
+// each time. Up to 32 MB of chunks wait for the next tree: the whole tree of
+// a reply of 100,000 jobs (about 31 MB), which then parses five to eight
+// times as fast as without the pool; a tree far larger gains little, since
+// most of it is new memory either way (bench/json_bench, NoPool_ rows).
+// Under AddressSanitizer none wait, so that a value used after its tree is
+// gone is caught.
 class SpareChunks {
   public:
     static SpareChunks& Instance() {

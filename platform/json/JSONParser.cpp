@@ -300,6 +300,61 @@ QLatin1StringView ByteView(const Characters& chars) noexcept {
     return {static_cast<const char*>(chars.data), static_cast<qsizetype>(chars.count)};
 }
 
+// Reads one escape (p at the unit after its backslash) into unit, leaving
+// p at the escape's last unit. A bad escape leaves p at the first unit that
+// could not be taken, or at end.
+Reason ReadEscape(const char16_t*& p, const char16_t* end, char16_t& unit) noexcept {
+    switch (*p) {
+        case u'"':
+        case u'\\':
+        case u'/':
+            unit = *p;
+            break;
+        case u'b':
+            unit = u'\b';
+            break;
+        case u'f':
+            unit = u'\f';
+            break;
+        case u'n':
+            unit = u'\n';
+            break;
+        case u'r':
+            unit = u'\r';
+            break;
+        case u't':
+            unit = u'\t';
+            break;
+        case u'u': {
+            if (end - p < 5) {
+                // Fewer than four units left: the text ends inside the
+                // string unless one of them is not a digit.
+                for (++p; p != end && HexValue(*p) >= 0; ++p) {
+                }
+                return p == end ? Reason::UnterminatedString : Reason::BadUnicodeEscape;
+            }
+            unsigned code = 0;
+            for (int i = 1; i <= 4; ++i) {
+                const int digit = HexValue(p[i]);
+                if (digit < 0) {
+                    p += i;
+                    return Reason::BadUnicodeEscape;
+                }
+                code = code * 16 + static_cast<unsigned>(digit);
+            }
+            // Each escape gives one code unit: a surrogate pair written
+            // as two escapes becomes the pair, and a lone surrogate
+            // stays as it is.
+            unit = static_cast<char16_t>(code);
+            p += 4;
+            break;
+        }
+        default:
+            return Reason::BadEscape;
+    }
+    return Reason::None;
+}
+
 // Reads a string's characters from UTF-16 units, up to and including its
 // closing quote (p just after the opening one). The result points into the
 // text, or into scratch when the string holds escapes; use it before the
@@ -343,53 +398,8 @@ Reason ReadUtf16String(const char16_t*& p, const char16_t* end, std::u16string& 
             return Reason::UnterminatedString;
         }
         char16_t unit = 0;
-        switch (*p) {
-            case u'"':
-            case u'\\':
-            case u'/':
-                unit = *p;
-                break;
-            case u'b':
-                unit = u'\b';
-                break;
-            case u'f':
-                unit = u'\f';
-                break;
-            case u'n':
-                unit = u'\n';
-                break;
-            case u'r':
-                unit = u'\r';
-                break;
-            case u't':
-                unit = u'\t';
-                break;
-            case u'u': {
-                if (end - p < 5) {
-                    // Fewer than four units left: the text ends inside the
-                    // string unless one of them is not a digit.
-                    for (++p; p != end && HexValue(*p) >= 0; ++p) {
-                    }
-                    return p == end ? Reason::UnterminatedString : Reason::BadUnicodeEscape;
-                }
-                unsigned code = 0;
-                for (int i = 1; i <= 4; ++i) {
-                    const int digit = HexValue(p[i]);
-                    if (digit < 0) {
-                        p += i;
-                        return Reason::BadUnicodeEscape;
-                    }
-                    code = code * 16 + static_cast<unsigned>(digit);
-                }
-                // Each escape gives one code unit: a surrogate pair written
-                // as two escapes becomes the pair, and a lone surrogate
-                // stays as it is.
-                unit = static_cast<char16_t>(code);
-                p += 4;
-                break;
-            }
-            default:
-                return Reason::BadEscape;
+        if (const Reason why = ReadEscape(p, end, unit); why != Reason::None) {
+            return why;
         }
         seen |= unit;
         scratch.push_back(unit);

@@ -276,11 +276,6 @@ std::unique_ptr<TJSONValue> ParseJSONValue(const QString& text,
 std::unique_ptr<TJSONValue> ParseJSONUtf8(QByteArrayView bytes,
                                           TJSONParseError* error = nullptr) noexcept;
 
-// Hands the storage that released trees left for the next parse back to the
-// allocator: the next parse then starts cold, as the first reply after a
-// quiet spell does.
-void DropSpareJSONStorage() noexcept;
-
 // Takes the value that path designates out of the tree held by root, as a
 // value of its own; the rest of the tree is released. Returns nullptr (and
 // still releases the tree) when the path designates nothing. The detached
