@@ -55,8 +55,6 @@ class TDBGrid : public QTableView {
   private:
     class Link;
     class Delegate;
-    friend class Link;
-    friend class Delegate;
 
     TFDMemTable* Table() const;
     bool CanModify() const;
