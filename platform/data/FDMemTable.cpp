@@ -24,7 +24,9 @@ std::size_t RowBytes(const TCell* first, int columns) {
 }  // namespace
 
 TFDMemTable::TFDMemTable(QObject* owner)
-    : QObject(owner), fieldDefs_(this), fields_(TFieldBinding::MakeFields(this, this)) {}
+    : QObject(owner),
+      fieldDefs_(this, [this] { return Active(); }),
+      fields_(TFieldBinding::MakeFields(this, this)) {}
 
 TFDMemTable::~TFDMemTable() {
     destroying_ = true;
