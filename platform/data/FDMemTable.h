@@ -17,13 +17,12 @@
 #include "platform/core/CountedStorage.h"
 #include "platform/core/ObserverList.h"
 #include "platform/data/CellStore.h"
+#include "platform/data/DataSetState.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
 #include "platform/data/FieldOwner.h"
 
 class TDataSource;
-
-enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // What a bound view is told. Row numbers are display rows: the stored records
 // with the record being inserted at its place.
