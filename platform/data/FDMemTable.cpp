@@ -24,7 +24,9 @@ std::size_t RowBytes(const TCell* first, int columns) {
 }  // namespace
 
 TFDMemTable::TFDMemTable(QObject* owner)
-    : QObject(owner), fieldDefs_(this), fields_(TFieldBinding::MakeFields(this)) {}
+    : QObject(owner),
+      fieldDefs_(this, [this] { return Active(); }),
+      fields_(TFieldBinding::MakeFields(this, this)) {}
 
 TFDMemTable::~TFDMemTable() {
     destroying_ = true;
@@ -502,9 +504,9 @@ const TFDMemTable::Cell* TFDMemTable::CellAt(int displayRow, int column) const {
                    static_cast<std::size_t>(column)];
 }
 
-const TFDMemTable::Cell* TFDMemTable::CurrentCell(int column) const {
+const TFDMemTable::Cell* TFDMemTable::CurrentCell(int slot) const {
     const int row = CurrentDisplayRow();
-    return row < 0 ? nullptr : CellAt(row, column);
+    return row < 0 ? nullptr : CellAt(row, slot);
 }
 
 QString TFDMemTable::DisplayText(int displayRow, const TField& field) const {
@@ -539,6 +541,12 @@ void TFDMemTable::SetFieldNull(TField& field) {
     CheckFieldWrite(field);
     buffer_[static_cast<std::size_t>(TFieldBinding::Slot(field))] = Cell{};
     FieldWritten(field);
+}
+
+void TFDMemTable::FieldDisplayChanged() {
+    if (Active()) {
+        Notify(TDataEvent::LayoutChanged);
+    }
 }
 
 void TFDMemTable::CompactText() {

@@ -17,12 +17,12 @@
 #include "platform/core/CountedStorage.h"
 #include "platform/core/ObserverList.h"
 #include "platform/data/CellStore.h"
+#include "platform/data/DataSetState.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldDefs.h"
+#include "platform/data/FieldOwner.h"
 
 class TDataSource;
-
-enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // What a bound view is told. Row numbers are display rows: the stored records
 // with the record being inserted at its place.
@@ -49,7 +49,8 @@ struct TDataEventInfo {
     const TField* field = nullptr;
 };
 
-class TFDMemTable : public QObject {
+// Its fields see it only as their TFieldOwner, a face no one else may take.
+class TFDMemTable : public QObject, private TFieldOwner {
     Q_OBJECT
 
   public:
@@ -166,7 +167,6 @@ class TFDMemTable : public QObject {
     void Destroying(TFDMemTable* table);
 
   private:
-    friend class TField;
     friend class TDataSource;
     using Cell = TCell;
     enum class Pending { None, DataSet, Layout };
@@ -189,10 +189,14 @@ class TFDMemTable : public QObject {
     void UnbindPersistentFields();
     void CheckRequiredFields() const;
 
-    // Field access, through TField.
-    const Cell* CurrentCell(int column) const;
-    void SetFieldText(TField& field, QAnyStringView text, bool borrowed);
-    void SetFieldNull(TField& field);
+    // What its fields ask of the table.
+    bool IsOpen() const override { return Active(); }
+    const QObject* Component() const override { return this; }
+    const TFields& OwnedFields() const override { return fields_; }
+    const Cell* CurrentCell(int slot) const override;
+    void SetFieldText(TField& field, QAnyStringView text, bool borrowed) override;
+    void SetFieldNull(TField& field) override;
+    void FieldDisplayChanged() override;
     void CheckFieldWrite(const TField& field) const;
     void FieldWritten(const TField& field);
     // Drops the text of overwritten and deleted values once it outweighs

@@ -4,28 +4,30 @@
 
 #include "platform/core/TextLimits.h"
 
+#include "platform/data/CellStore.h"
 #include "platform/data/DatabaseError.h"
-#include "platform/data/FDMemTable.h"
+#include "platform/data/FieldOwner.h"
 
 TField::~TField() = default;
 
 void TField::CheckInactive() const {
     // Name and size decide how the field binds to storage and how much it
     // keeps: they are fixed while the table is open.
-    if (dataSet_ && dataSet_->Active()) {
-        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), dataSet_);
+    if (owner_ && owner_->IsOpen()) {
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"),
+                      owner_->Component());
     }
 }
 
 void TField::CheckDataSet() const {
-    if (!dataSet_) {
+    if (!owner_) {
         DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(fieldName_));
     }
 }
 
 void TField::LayoutChanged() {
-    if (dataSet_ && dataSet_->Active()) {
-        dataSet_->Notify(TDataEvent::LayoutChanged);
+    if (owner_) {
+        owner_->FieldDisplayChanged();
     }
 }
 
@@ -71,10 +73,10 @@ void TField::SetVisible(bool visible) {
 }
 
 int TField::Index() const {
-    if (!dataSet_) {
+    if (!owner_) {
         return -1;
     }
-    const TFields& fields = dataSet_->Fields();
+    const TFields& fields = owner_->OwnedFields();
     for (int i = 0; i < fields.Count(); ++i) {
         if (fields[i] == this) {
             return i;
@@ -84,12 +86,12 @@ int TField::Index() const {
 }
 
 bool TField::IsNull() const {
-    const auto* cell = dataSet_ ? dataSet_->CurrentCell(slot_) : nullptr;
+    const auto* cell = owner_ ? owner_->CurrentCell(slot_) : nullptr;
     return !cell || cell->IsNull();
 }
 
 QString TField::AsString() const {
-    const auto* cell = dataSet_ ? dataSet_->CurrentCell(slot_) : nullptr;
+    const auto* cell = owner_ ? owner_->CurrentCell(slot_) : nullptr;
     return cell ? cell->ToString() : QString();
 }
 
@@ -111,10 +113,10 @@ void TField::Store(QAnyStringView text, bool borrowed) {
             // Kept by nobody as UTF-16: always a copy.
             SetAsString(QAnyStringView(view.toString()));
         } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
-            dataSet_->SetFieldText(
-                *this, size_ > 0 && view.size() > size_ ? view.first(size_) : view, borrowed);
+            owner_->SetFieldText(*this, size_ > 0 && view.size() > size_ ? view.first(size_) : view,
+                                 borrowed);
         } else {
-            dataSet_->SetFieldText(
+            owner_->SetFieldText(
                 *this, size_ > 0 ? view.first(WholeCharactersCut(view, size_)) : view, borrowed);
         }
     });
@@ -122,12 +124,13 @@ void TField::Store(QAnyStringView text, bool borrowed) {
 
 void TField::SetNull() {
     CheckDataSet();
-    dataSet_->SetFieldNull(*this);
+    owner_->SetFieldNull(*this);
 }
 
 TField* TFields::At(int index) const {
     if (index < 0 || index >= Count()) {
-        DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index), dataSet_);
+        DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index),
+                      owner_->Component());
     }
     return list_[static_cast<std::size_t>(index)];
 }
@@ -139,7 +142,7 @@ TField* TFields::Lookup(const QString& name, bool required) const {
         }
     }
     if (required) {
-        DatabaseError(QStringLiteral("Field '%1' not found").arg(name), dataSet_);
+        DatabaseError(QStringLiteral("Field '%1' not found").arg(name), owner_->Component());
     }
     return nullptr;
 }

@@ -3,7 +3,8 @@
 //
 // A table has either persistent fields, added once and alive as long as the
 // table, or default fields, created from the field definitions when the table
-// opens and destroyed when it closes. Either way the table owns them.
+// opens and destroyed when it closes. Either way the table owns them, and a
+// field reaches it only as a TFieldOwner.
 #pragma once
 
 #include <QAnyStringView>
@@ -15,6 +16,7 @@
 #include "platform/data/FieldDefs.h"
 
 class TFDMemTable;
+class TFieldOwner;
 
 class TField {
   public:
@@ -80,7 +82,10 @@ class TField {
     void Store(QAnyStringView text, bool borrowed);
     void LayoutChanged();
 
+    // The owning table, as DataSet hands it out; the field itself asks
+    // owner_ for all it needs.
     TFDMemTable* dataSet_ = nullptr;
+    TFieldOwner* owner_ = nullptr;
     TFieldType dataType_;
     QString fieldName_;
     QString displayLabel_;
@@ -120,13 +125,14 @@ class TFields {
 
   private:
     friend class TFieldBinding;
-    explicit TFields(TFDMemTable* dataSet) : dataSet_(dataSet) {}
+    TFields(TFDMemTable* dataSet, TFieldOwner* owner) : dataSet_(dataSet), owner_(owner) {}
 
     std::span<const TField* const> View() const { return {list_.data(), list_.size()}; }
     TField* At(int index) const;
     TField* Lookup(const QString& name, bool required) const;
 
     TFDMemTable* dataSet_;
+    TFieldOwner* owner_;
     std::vector<TField*> list_;
 };
 
@@ -137,9 +143,14 @@ class TFieldBinding {
   private:
     friend class TFDMemTable;
 
-    static TFields MakeFields(TFDMemTable* table) { return TFields(table); }
+    // table and owner are the same object: the table, and the face of it
+    // that its fields call.
+    static TFields MakeFields(TFDMemTable* table, TFieldOwner* owner) {
+        return TFields(table, owner);
+    }
     static void Adopt(TFields& fields, TField& field) {
         field.dataSet_ = fields.dataSet_;
+        field.owner_ = fields.owner_;
         fields.list_.push_back(&field);
     }
     // column: the field's definition; slot: its value's place in a row (-1

@@ -1,7 +1,8 @@
 #include "platform/data/FieldDefs.h"
 
+#include <utility>
+
 #include "platform/data/DatabaseError.h"
-#include "platform/data/FDMemTable.h"
 
 QString FieldNameKey(const QString& name) {
     // Letter case is compared code point by code point through simple case
@@ -45,21 +46,25 @@ void TFieldDef::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
 }
 
-TFieldDefs::TFieldDefs(TFDMemTable* dataSet) : dataSet_(dataSet) {}
+TFieldDefs::TFieldDefs() = default;
+
+TFieldDefs::TFieldDefs(const QObject* component, std::function<bool()> locked)
+    : component_(component), locked_(std::move(locked)) {}
 
 TFieldDefs::~TFieldDefs() = default;
 
 void TFieldDefs::CheckInactive() const {
     // The storage was built from these definitions; changing them under an
     // open table would leave its columns and fields out of step.
-    if (dataSet_ && dataSet_->Active()) {
-        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"), dataSet_);
+    if (locked_ && locked_()) {
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"),
+                      component_);
     }
 }
 
 TFieldDef& TFieldDefs::At(int index) const {
     if (index < 0 || index >= Count()) {
-        DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index), dataSet_);
+        DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index), component_);
     }
     return *items_[static_cast<std::size_t>(index)];
 }

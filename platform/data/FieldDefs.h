@@ -1,15 +1,16 @@
 // Field definitions: the storage columns a memory table creates when it is
 // opened. A list can stand alone (a loader's working list) or belong to a
-// table, in which case it may change only while the table is closed.
+// table, which locks it while the table is open.
 #pragma once
 
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class TFDMemTable;
+class QObject;
 class TFieldDefs;
 
 // The form of a field name under which names that differ only in letter case
@@ -34,7 +35,7 @@ class TFieldDef {
     bool ReadOnly() const { return readOnly_; }
     int Index() const;
 
-    // Each setter raises EDatabaseError while the owning table is open.
+    // Each setter raises EDatabaseError while the list is locked.
     void SetName(const QString& name);
     void SetDataType(TFieldType type);
     void SetSize(int size);
@@ -55,8 +56,11 @@ class TFieldDef {
 
 class TFieldDefs {
   public:
-    // dataSet is the table whose columns these are, or null for a free list.
-    explicit TFieldDefs(TFDMemTable* dataSet = nullptr);
+    // A free list: never locked, its failures named after nothing.
+    TFieldDefs();
+    // A table's columns: locked while locked() says so (the table is open),
+    // failures named after component (the table).
+    TFieldDefs(const QObject* component, std::function<bool()> locked);
     ~TFieldDefs();
     TFieldDefs(const TFieldDefs&) = delete;
     TFieldDefs& operator=(const TFieldDefs&) = delete;
@@ -91,7 +95,8 @@ class TFieldDefs {
     TFieldDef& Append(const QString& name);
     void Indexed(int position) const;
 
-    TFDMemTable* dataSet_;
+    const QObject* component_ = nullptr;
+    std::function<bool()> locked_;
     std::vector<std::unique_ptr<TFieldDef>> items_;
     // Name key to the position of the first definition of that name; rebuilt
     // on the next lookup after a definition is renamed.

@@ -78,7 +78,7 @@ TDBGrid::TDBGrid(QWidget* parent)
       link_(std::make_unique<Link>(*this)),
       model_(new TDBGridModel(*link_, this)) {
     setHorizontalHeader(new TGridTitleHeader(this));
-    setVerticalHeader(new TGridIndicator(this));
+    setVerticalHeader(new TGridIndicator(this, [this](int row) { return IndicatorState(row); }));
     setModel(model_);
     setItemDelegate(new Delegate(this));
 

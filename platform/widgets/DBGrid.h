@@ -35,11 +35,8 @@ class TDBGrid : public QTableView {
 
     // The field shown in a column; null for the blank column.
     TField* ColumnField(int column) const;
-    // Width of the row indicator in front of the columns.
-    static constexpr int kIndicatorWidth = 12;
-
-    // The state the indicator shows for a row: dsInactive for rows other
-    // than the current one.
+    // The state the row indicator in front of the columns shows for a row:
+    // dsInactive for rows other than the current one.
     TDataSetState IndicatorState(int row) const;
 
   protected:
@@ -55,8 +52,6 @@ class TDBGrid : public QTableView {
   private:
     class Link;
     class Delegate;
-    friend class Link;
-    friend class Delegate;
 
     TFDMemTable* Table() const;
     bool CanModify() const;

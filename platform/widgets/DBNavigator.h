@@ -55,7 +55,6 @@ class TDBNavigator : public QWidget {
 
   private:
     class Link;
-    friend class Link;
     void UpdateButtons();
     void LayoutButtons();
 

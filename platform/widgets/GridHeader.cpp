@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/widgets/DBGrid.h"
+#include <utility>
+
 #include "platform/widgets/PainterState.h"
 
 namespace {
@@ -88,20 +89,21 @@ void TGridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int lo
     cellText_.Draw(painter, rect, option.text);
 }
 
-TGridIndicator::TGridIndicator(TDBGrid* grid) : TGridHeader(Qt::Vertical, grid), grid_(grid) {
+TGridIndicator::TGridIndicator(QWidget* parent, TRowState rowState)
+    : TGridHeader(Qt::Vertical, parent), rowState_(std::move(rowState)) {
     setSectionResizeMode(QHeaderView::Fixed);
     setSectionsClickable(false);
     setHighlightSections(false);
-    setMinimumWidth(TDBGrid::kIndicatorWidth);
+    setMinimumWidth(kWidth);
 }
 
 QSize TGridIndicator::sizeHint() const {
-    return QSize(TDBGrid::kIndicatorWidth, defaultSectionSize());
+    return QSize(kWidth, defaultSectionSize());
 }
 
 void TGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     const QStyleOptionHeader option = DrawBareSection(painter, rect, logicalIndex);
-    const TDataSetState state = grid_->IndicatorState(logicalIndex);
+    const TDataSetState state = rowState_(logicalIndex);
     if (state == dsInactive) {
         return;
     }

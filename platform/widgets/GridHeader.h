@@ -7,9 +7,10 @@
 #include <QHeaderView>
 #include <QStyleOptionHeader>
 
-#include "platform/widgets/CellText.h"
+#include <functional>
 
-class TDBGrid;
+#include "platform/data/DataSetState.h"
+#include "platform/widgets/CellText.h"
 
 class TGridHeader : public QHeaderView {
     Q_OBJECT
@@ -41,9 +42,13 @@ class TGridTitleHeader : public TGridHeader {
 
 // The row indicator: a header column in front of the cells that marks the
 // current row, with an edit or insert mark while the record is being changed.
+// It asks rowState which mark a row has: dsInactive for none.
 class TGridIndicator : public TGridHeader {
   public:
-    explicit TGridIndicator(TDBGrid* grid);
+    using TRowState = std::function<TDataSetState(int row)>;
+    static constexpr int kWidth = 12;
+
+    TGridIndicator(QWidget* parent, TRowState rowState);
 
     QSize sizeHint() const override;
 
@@ -51,5 +56,5 @@ class TGridIndicator : public TGridHeader {
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
   private:
-    TDBGrid* grid_;
+    TRowState rowState_;
 };

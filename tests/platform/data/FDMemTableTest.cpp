@@ -94,6 +94,28 @@ TEST(FDMemTableTest, DefaultFieldsLiveWhileOpen) {
     EXPECT_EQ(table->RecordCount(), 0) << "closing discards every row";
 }
 
+// A field and a list of definitions know their table only through what the
+// table hands them: a field's table, place and the name on its failures come
+// when the table takes it; a field or a list on its own has none of them.
+TEST(FDMemTableTest, PartsKnowTheirTableOnlyOnceItTakesThem) {
+    TWideStringField loose;
+    loose.SetFieldName(QStringLiteral("x"));
+    EXPECT_EQ(loose.DataSet(), nullptr);
+    EXPECT_EQ(loose.Index(), -1);
+    EXPECT_TRUE(loose.IsNull());
+    EXPECT_EQ(MessageOf([&] { loose.SetNull(); }), "Field 'x' has no dataset");
+    TFieldDefs working;
+    EXPECT_EQ(MessageOf([&] { working[0]; }), "List index out of bounds (0)");
+
+    auto table = TwoColumnTable();
+    EXPECT_EQ(MessageOf([&] { table->FieldDefs()[2]; }), "T: List index out of bounds (2)");
+    table->Open();
+    const TField* b = table->Fields()[1];
+    EXPECT_EQ(b->DataSet(), table.get());
+    EXPECT_EQ(b->Index(), 1);
+    EXPECT_EQ(MessageOf([&] { table->Fields()[2]; }), "T: List index out of bounds (2)");
+}
+
 TEST(FDMemTableTest, OpenOnAnOpenTableKeepsRowsAndCursor) {
     auto table = TwoColumnTable();
     table->Open();
