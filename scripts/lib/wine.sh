@@ -25,6 +25,12 @@ wine_session_start() {
   export DISPLAY=:$(cat "$folder/display")
   wineboot -i >/dev/null 2>&1
   wineserver -w
+  # Wine's own fonts (fonts-wine: Tahoma, Marlett, Wingdings...) into the
+  # prefix's Fonts folder. Debian 12's Wine 8.0 never opens its data folder's
+  # fonts (strace shows no access to it): without this, GDI knows no Tahoma,
+  # "MS Shell Dlg" has nothing to stand for, and Qt draws every text of the
+  # window in a serif fallback. A Windows machine has them in that folder.
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 
 wine_session_end() {
