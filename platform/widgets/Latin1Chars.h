@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QFontMetricsF>
+#include <QString>
 
 #include <array>
 #include <bitset>
@@ -23,7 +24,8 @@ class TLatin1Chars {
         return plain_[c];
     }
 
-    // The advance of a plain character; 0 for any other. c < kCount.
+    // The advance of a plain character as the layout gives it, the font's
+    // letter and word spacing included; 0 for any other. c < kCount.
     qreal Advance(char16_t c) {
         Ask(c);
         return advance_[c];
@@ -37,7 +39,9 @@ class TLatin1Chars {
         asked_[c] = true;
         const QChar ch(c);
         plain_[c] = ch.isPrint() && c != 0xAD && metrics_.inFont(ch);
-        advance_[c] = plain_[c] ? metrics_.horizontalAdvance(ch) : 0;
+        // As a text, not as a character: only a text's advance holds the
+        // spacing the layout adds to every character.
+        advance_[c] = plain_[c] ? metrics_.horizontalAdvance(QString(ch)) : 0;
     }
 
     QFontMetricsF metrics_;

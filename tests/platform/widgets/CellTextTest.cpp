@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "platform/widgets/CellText.h"
+#include "platform/widgets/Latin1Chars.h"
 
 namespace {
 
@@ -71,9 +72,16 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
     pixel.setPixelSize(13);
     QFont spaced;
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
+    // Spacing moves where the text ends; slanted letters paint past their
+    // advance, so the clip near that end shows.
+    QFont spacedItalic = italic;
+    spacedItalic.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
+    QFont widened = italic;
+    widened.setLetterSpacing(QFont::PercentageSpacing, 120);
+    widened.setWordSpacing(3);
     QFont capitals;
     capitals.setCapitalization(QFont::SmallCaps);
-    const QFont fonts[] = {QFont(), italic, bold, pixel, spaced, capitals};
+    const QFont fonts[] = {QFont(), italic, bold, pixel, spaced, spacedItalic, widened, capitals};
     const int widths[] = {4, 23, 64, 141, 423};
     const int heights[] = {9, 13, 19, 20, 24};
     for (const QFont& font : fonts) {
@@ -112,6 +120,33 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
 // A view's font changes: the measures of the last font must not carry over
 // to the next. The widest font comes first, as its measures kept for a
 // narrower one would cut that one's texts short.
+// The cheaper road decides where a text ends, and so whether it clips, from
+// the advances of its characters: they must add up to the layout's own
+// width, the font's spacing included. A face without kerning makes the sum
+// exact.
+TEST(CellText, CharacterAdvancesAddUpToTheTextsWidth) {
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(13);
+    QFont absolute = mono;
+    absolute.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
+    QFont percentage = mono;
+    percentage.setLetterSpacing(QFont::PercentageSpacing, 120);
+    QFont words = mono;
+    words.setWordSpacing(3);
+    const QString text = QString::fromUtf8("Lembrete: a fatura de março vence amanhã.");
+    for (const QFont& font : {mono, absolute, percentage, words}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        const QFontMetricsF metrics(font);
+        TLatin1Chars chars(metrics);
+        qreal sum = 0;
+        for (QChar c : text) {
+            ASSERT_TRUE(chars.Plain(c.unicode())) << QString(c).toStdString();
+            sum += chars.Advance(c.unicode());
+        }
+        EXPECT_NEAR(sum, metrics.horizontalAdvance(text), 1.0 / 64);
+    }
+}
+
 TEST(CellText, MeasuresAgainWhenTheFontChanges) {
     QFont narrow(QStringLiteral("DejaVu Sans"), 8);
     QFont wide(QStringLiteral("DejaVu Sans Mono"));
