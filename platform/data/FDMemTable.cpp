@@ -26,7 +26,7 @@ std::size_t RowBytes(const TCell* first, int columns) {
 TFDMemTable::TFDMemTable(QObject* owner)
     : QObject(owner),
       fieldDefs_(this, [this] { return Active(); }),
-      fields_(TFieldBinding::MakeFields(this, this)) {}
+      fields_(TFieldBinding::MakeFields(this)) {}
 
 TFDMemTable::~TFDMemTable() {
     destroying_ = true;

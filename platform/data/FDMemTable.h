@@ -192,6 +192,7 @@ class TFDMemTable : public QObject, private TFieldOwner {
     // What its fields ask of the table.
     bool IsOpen() const override { return Active(); }
     const QObject* Component() const override { return this; }
+    TFDMemTable* Table() override { return this; }
     const TFields& OwnedFields() const override { return fields_; }
     const Cell* CurrentCell(int slot) const override;
     void SetFieldText(TField& field, QAnyStringView text, bool borrowed) override;

@@ -19,6 +19,14 @@ void TField::CheckInactive() const {
     }
 }
 
+TFDMemTable* TField::DataSet() {
+    return owner_ ? owner_->Table() : nullptr;
+}
+
+const TFDMemTable* TField::DataSet() const {
+    return owner_ ? owner_->Table() : nullptr;
+}
+
 void TField::CheckDataSet() const {
     if (!owner_) {
         DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(fieldName_));

@@ -24,8 +24,8 @@ class TField {
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
 
-    TFDMemTable* DataSet() { return dataSet_; }
-    const TFDMemTable* DataSet() const { return dataSet_; }
+    TFDMemTable* DataSet();
+    const TFDMemTable* DataSet() const;
 
     // The column this field binds to, by name without regard to case.
     const QString& FieldName() const { return fieldName_; }
@@ -82,9 +82,7 @@ class TField {
     void Store(QAnyStringView text, bool borrowed);
     void LayoutChanged();
 
-    // The owning table, as DataSet hands it out; the field itself asks
-    // owner_ for all it needs.
-    TFDMemTable* dataSet_ = nullptr;
+    // The owning table, as the face it shows its fields.
     TFieldOwner* owner_ = nullptr;
     TFieldType dataType_;
     QString fieldName_;
@@ -125,13 +123,12 @@ class TFields {
 
   private:
     friend class TFieldBinding;
-    TFields(TFDMemTable* dataSet, TFieldOwner* owner) : dataSet_(dataSet), owner_(owner) {}
+    explicit TFields(TFieldOwner* owner) : owner_(owner) {}
 
     std::span<const TField* const> View() const { return {list_.data(), list_.size()}; }
     TField* At(int index) const;
     TField* Lookup(const QString& name, bool required) const;
 
-    TFDMemTable* dataSet_;
     TFieldOwner* owner_;
     std::vector<TField*> list_;
 };
@@ -143,13 +140,8 @@ class TFieldBinding {
   private:
     friend class TFDMemTable;
 
-    // table and owner are the same object: the table, and the face of it
-    // that its fields call.
-    static TFields MakeFields(TFDMemTable* table, TFieldOwner* owner) {
-        return TFields(table, owner);
-    }
+    static TFields MakeFields(TFieldOwner* owner) { return TFields(owner); }
     static void Adopt(TFields& fields, TField& field) {
-        field.dataSet_ = fields.dataSet_;
         field.owner_ = fields.owner_;
         fields.list_.push_back(&field);
     }

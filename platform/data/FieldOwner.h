@@ -7,6 +7,7 @@
 #include <QAnyStringView>
 
 class QObject;
+class TFDMemTable;
 class TField;
 class TFields;
 struct TCell;
@@ -18,6 +19,8 @@ class TFieldOwner {
     virtual bool IsOpen() const = 0;
     // What the fields' failures are named after (DatabaseError).
     virtual const QObject* Component() const = 0;
+    // The table itself, as TField::DataSet hands it out.
+    virtual TFDMemTable* Table() = 0;
     // The fields in their order.
     virtual const TFields& OwnedFields() const = 0;
 
