@@ -111,8 +111,8 @@ void THTTPReplyReader::CountBody(qint64 count) {
 
 std::optional<THTTPReplyReader::TLine> THTTPReplyReader::ReadLine() {
     qsizetype scanned = 0;  // from pos_, known to hold no line feed
-    qsizetype end = -1;     // just past the line's LF, or of what came before a close
-    while (end < 0) {
+    qsizetype end = 0;      // just past the line's LF, or of what came before a close
+    for (;;) {
         const qsizetype lf = buffer_.indexOf('\n', pos_ + scanned);
         if (lf >= 0) {
             end = lf + 1;
@@ -129,6 +129,7 @@ std::optional<THTTPReplyReader::TLine> THTTPReplyReader::ReadLine() {
                 return std::nullopt;
             }
             end = buffer_.size();
+            break;
         }
     }
     const QByteArrayView received(buffer_.constData() + pos_, end - pos_);

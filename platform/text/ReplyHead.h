@@ -21,8 +21,8 @@ struct THTTPReplyLimits {
     qsizetype MaxHeaderBytes = qsizetype(1) << 20;
     // The longest line of a head, trailers and chunk sizes included, without
     // its line end. The request helper fails a longer one, as its callers
-    // expect of it; libcurl keeps a line bound of its own (100 KB), so on
-    // the main window a long line meets MaxHeaderBytes first.
+    // expect of it. The main window does not read it: libcurl keeps a line
+    // bound of its own (100 KB), and the head's lines and bytes bound it.
     qsizetype MaxLineLength = 16384;
     // Interim 1xx replies passed over before the final one.
     int MaxInterimReplies = 100;
