@@ -72,8 +72,9 @@ TEST(CellText, DrawsThePixelsOfTheFullLayout) {
     pixel.setPixelSize(13);
     QFont spaced;
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
-    // Spacing moves where the text ends; slanted letters paint past their
-    // advance, so the clip near that end shows.
+    // Spacing moves where the text ends. Where glyphs paint past their
+    // advance (slanted letters; Windows' subpixel text) a wrong idea of that
+    // end shows as pixels clipped that the full layout draws.
     QFont spacedItalic = italic;
     spacedItalic.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
     QFont widened = italic;
