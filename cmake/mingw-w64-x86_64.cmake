@@ -36,11 +36,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Qt's code generators (moc, rcc, uic) are the host's own, of the same
-# version as the Qt being linked.
+# version as the Qt being linked. dpkg-architecture is asked without CC,
+# which can name the cross compiler while CMake tries the compilers, so that
+# it answers for the host without a warning on every try (dpkg 1.22 warns).
 find_program(SMSJOBS_HOST_DPKG_ARCHITECTURE dpkg-architecture)
 set(QT_HOST_PATH /usr CACHE PATH "")
 if(SMSJOBS_HOST_DPKG_ARCHITECTURE)
-  execute_process(COMMAND ${SMSJOBS_HOST_DPKG_ARCHITECTURE} -qDEB_HOST_MULTIARCH
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX
+    ${SMSJOBS_HOST_DPKG_ARCHITECTURE} -qDEB_HOST_MULTIARCH
     OUTPUT_VARIABLE host_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${host_multiarch}/cmake CACHE PATH "")
 endif()
