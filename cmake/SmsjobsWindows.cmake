@@ -4,8 +4,15 @@
 # installer (scripts/windows-package) takes the program from this layout.
 
 # Qt's plugins a program of ours loads: the Windows platform and its style,
-# and the offscreen platform the tests run on.
-set(qt_plugins platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll)
+# and the offscreen platform the tests run on. The Windows styles are one
+# plugin, named for the Vista style before Qt 6.7 and for the modern styles
+# (Vista and Windows 11) since.
+if(Qt6Core_VERSION VERSION_LESS 6.7)
+  set(qt_style_plugin styles/qwindowsvistastyle.dll)
+else()
+  set(qt_style_plugin styles/qmodernwindowsstyle.dll)
+endif()
+set(qt_plugins platforms/qwindows.dll platforms/qoffscreen.dll ${qt_style_plugin})
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 get_filename_component(qt_bin "${qt_core_dll}" DIRECTORY)
 get_filename_component(qt_prefix "${qt_bin}" DIRECTORY)
