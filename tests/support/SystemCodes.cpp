@@ -6,6 +6,14 @@
 const int kRefusedCode = WSAECONNREFUSED;
 const int kResetCode = WSAECONNRESET;
 const long kMissingLibraryCode = ERROR_MOD_NOT_FOUND;
+
+namespace {
+// Wine's ntdll exports its version; Windows' own does not.
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+}  // namespace
 #else
 #include <cerrno>
 
@@ -14,6 +22,12 @@ const int kResetCode = ECONNRESET;
 // dlopen reports in words only: the product names every failure to open a
 // library so.
 const long kMissingLibraryCode = ELIBACC;
+
+namespace {
+bool UnderWine() {
+    return false;
+}
+}  // namespace
 #endif
 
 namespace {
@@ -67,8 +81,13 @@ QString ResetSocketErrorMessage() {
 }
 
 const char* ResetsReadAsCloses() {
+    if (UnderWine()) {
+        return "under Wine a reset can read as an orderly close (Wine 8 one that came before "
+               "the read, Wine 10 now and then one that comes while the client waits): the "
+               "client cannot tell it from a close";
+    }
     static const bool readAsClose = ResetReadsAsClose();
-    return readAsClose ? "a reset that comes before the read reads as an orderly close here, as "
-                         "under Wine: the client cannot tell it from a close"
+    return readAsClose ? "a reset that comes before the read reads as an orderly close here: the "
+                         "client cannot tell it from a close"
                        : nullptr;
 }

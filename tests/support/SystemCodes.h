@@ -21,10 +21,11 @@ QString RefusedSocketErrorMessage();
 QString ResetSocketErrorMessage();
 
 // Why a reset can reach the client as an orderly close here, or nullptr
-// where every read reports it. Wine's Winsock reads a reset that came before
-// the read as the end of the stream, so whether a test's client sees the
-// reset or a close depends on who was first. Found out once per process on
-// a loopback pair, not assumed from the system.
+// where every read reports it. Wine's Winsock can read a reset as the end
+// of the stream: Wine 8 one that came before the read (a loopback pair
+// shows it), Wine 10 now and then one that arrives while the client waits,
+// a race no single probe catches. So under Wine it is taken as so; elsewhere
+// it is found out once per process on a loopback pair.
 const char* ResetsReadAsCloses();
 
 // Skips the current test where a reset can read as a close.
